@@ -1,0 +1,40 @@
+# The export list api/zemlink.def is the one list of exported names. On
+# Windows it maps each undecorated name to its stdcall symbol (Name@N) and
+# an import library is made from the decorated names, so that programs that
+# declare the functions stdcall link against it. On Linux a version script
+# made from the same list keeps every other symbol local.
+
+function(zem_read_export_list def_file out_names out_decorated)
+  file(STRINGS ${def_file} lines REGEX "^[ \t]+[A-Za-z_0-9]+[ \t]*=")
+  set(names "")
+  set(decorated "")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "^[ \t]+([A-Za-z_0-9]+)[ \t]*=[ \t]*([A-Za-z_0-9@]+)" _ "${line}")
+    list(APPEND names ${CMAKE_MATCH_1})
+    list(APPEND decorated ${CMAKE_MATCH_2})
+  endforeach()
+  set(${out_names} ${names} PARENT_SCOPE)
+  set(${out_decorated} ${decorated} PARENT_SCOPE)
+endfunction()
+
+function(zem_export_list target def_file)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def_file})
+  zem_read_export_list(${def_file} names decorated)
+  if(WIN32)
+    set_target_properties(${target} PROPERTIES PREFIX "")
+    target_link_options(${target} PRIVATE ${def_file})
+    set(implib_def ${CMAKE_CURRENT_BINARY_DIR}/${target}_import.def)
+    list(JOIN decorated "\n    " body)
+    file(WRITE ${implib_def} "LIBRARY ${target}.dll\nEXPORTS\n    ${body}\n")
+    find_program(ZEM_DLLTOOL NAMES ${ZEM_TOOLCHAIN_PREFIX}dlltool REQUIRED)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${ZEM_DLLTOOL} -k -d ${implib_def} -D ${target}.dll -l $<TARGET_LINKER_FILE:${target}>
+      COMMENT "Import library of ${target} with stdcall names")
+  else()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    list(JOIN names ";\n    " body)
+    file(WRITE ${script} "{\n  global:\n    ${body};\n  local: *;\n};\n")
+    target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+  endif()
+endfunction()

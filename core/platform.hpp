@@ -1,0 +1,43 @@
+// The operating-system seam: module loading, the version query and the
+// profile reader. The core never includes a system header; tests replace
+// the operating system with a fake through UsePlatform.
+#pragma once
+
+#include <cstdint>
+
+namespace zem {
+
+using ModuleHandle = void*;      // null: no module
+using EntryAddress = void (*)(); // null: the module lacks the entry
+
+struct VersionInfo {
+    uint32_t platformId = 0;
+    uint32_t majorVersion = 0;
+    uint32_t minorVersion = 0;
+};
+
+class Platform {
+public:
+    // Null when the module could not be loaded.
+    virtual ModuleHandle OpenModule(const char* fileName) = 0;
+    virtual EntryAddress FindEntry(ModuleHandle module, const char* name) = 0;
+    virtual void CloseModule(ModuleHandle module) = 0;
+    // Every field 0 when the query fails.
+    virtual VersionInfo QueryVersion() = 0;
+    // Reads one value of an INI file into out (size bytes, NUL-terminated),
+    // or copies fallback when the file, section or key is missing. Returns
+    // the number of bytes copied.
+    virtual uint32_t ReadProfileString(const char* section, const char* key, const char* fallback,
+                                       char* out, uint32_t size, const char* fileName) = 0;
+
+protected:
+    ~Platform() = default;
+};
+
+Platform& OsPlatform();
+Platform& CurrentPlatform();
+
+// Null goes back to the operating system.
+void UsePlatform(Platform* platform);
+
+}  // namespace zem

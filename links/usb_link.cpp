@@ -1,0 +1,43 @@
+#include "links/usb_link.hpp"
+
+#include "core/entry_table.hpp"
+#include "core/module_lifecycle.hpp"
+
+extern "C" {
+
+// The module finds in the block's first word the number of USB links that
+// will be counted open if this open succeeds.
+ZEM_API int32_t ZEM_CALL InitUSBLink(LinkHandle* link, void* params) {
+    using namespace zem;
+    const OpenOperation& open = kInitUSBLink;
+
+    ModuleName fileName;
+    CopyModuleName(UsbModuleFile(CurrentPlatform().QueryVersion()), fileName);
+    if (int32_t result = LoadAndCheck(open.slot, fileName, open.required); result != 0) return result;
+
+    auto entry = Entry<EntryId::InitUSBLink>(open.slot);
+    if (entry == nullptr) return ERR_MODULE;
+
+    SlotState& state = StateOf(open.slot);
+    ++state.openCount;
+    if (params != nullptr) {
+        auto* block = static_cast<uint8_t*>(params);
+        const auto count = static_cast<uint16_t>(state.openCount);
+        block[0] = static_cast<uint8_t>(count);
+        block[1] = static_cast<uint8_t>(count >> 8);
+    }
+
+    const int32_t result = entry(link, params);
+    if (result != 0) {
+        --state.openCount;
+        return result;
+    }
+    if (link != nullptr) *link = static_cast<LinkHandle>(HandleBits(*link) | open.kindBits);
+    return 0;
+}
+
+ZEM_API int32_t ZEM_CALL RestoreUSBLink(LinkHandle link) {
+    return zem::RunClose(zem::kCloses[zem::SlotIndex(zem::ModuleSlot::Usb)], link);
+}
+
+}
