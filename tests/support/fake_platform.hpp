@@ -1,0 +1,91 @@
+// A fake operating system for the unit tests: it loads fake modules from a
+// table instead of files and records every request, so that each state and
+// failure of the module lifecycle can be driven and observed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/entry_ids.hpp"
+#include "core/platform.hpp"
+
+namespace zem::test {
+
+inline constexpr int kFakeModuleCount = 8;
+
+// One call that reached a fake module entry.
+struct FakeCall {
+    int module;  // index of the fake module
+    EntryId entry;
+    std::vector<uint64_t> args;  // the instance (or the two open pointers) first
+};
+
+class FakePlatform final : public Platform {
+public:
+    FakePlatform();
+    ~FakePlatform();
+
+    // A file the loader can load, lacking the given entries. Each file is
+    // its own module, with entry addresses of its own.
+    int AddModule(const std::string& file, const std::set<std::string>& missing = {});
+
+    // What an entry of a module answers from now on. For an open entry 0
+    // means: write the next instance number and succeed.
+    void SetResult(const std::string& file, EntryId entry, int32_t result);
+    // The instance number the module's next successful open writes.
+    void SetNextInstance(const std::string& file, uint16_t instance);
+
+    bool IsLoaded(const std::string& file) const;
+    int ModuleIndex(const std::string& file) const;
+
+    std::vector<std::string> loads;  // every name that reached the loader
+    std::vector<std::string> frees;  // every module freed, by file name
+    std::vector<FakeCall> calls;     // every module entry called
+    VersionInfo version;             // what the version query reports
+
+    // Profile reads are answered from this map: key "section/key".
+    std::map<std::string, std::string> profile;
+    std::vector<std::string> profileFiles;  // file names that were read
+
+    ModuleHandle OpenModule(const char* fileName) override;
+    EntryAddress FindEntry(ModuleHandle module, const char* name) override;
+    void CloseModule(ModuleHandle module) override;
+    VersionInfo QueryVersion() override { return version; }
+    uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out, uint32_t size,
+                               const char* fileName) override;
+
+    struct Module {
+        std::string file;
+        std::set<std::string> missing;
+        int references = 0;
+        int32_t results[kEntryCount] = {};
+        uint16_t nextInstance = 1;
+    };
+    Module modules[kFakeModuleCount];
+    int moduleCount = 0;
+};
+
+// The fake that is in use, for the fake entries.
+FakePlatform& ActiveFake();
+
+}  // namespace zem::test
+
+#include <gtest/gtest.h>
+
+namespace zem::test {
+
+// Every slot Unloaded, every cell empty, the built-in names back.
+void ResetLibraryState();
+
+// A test on the fake loader, starting from a library as freshly loaded.
+class FakeLoaderTest : public ::testing::Test {
+protected:
+    FakeLoaderTest() { ResetLibraryState(); }
+    ~FakeLoaderTest() override { ResetLibraryState(); }
+    FakePlatform fake;
+};
+
+}  // namespace zem::test

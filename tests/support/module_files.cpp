@@ -1,0 +1,105 @@
+#include "tests/support/module_files.hpp"
+
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#  include <unistd.h>
+
+#  include <climits>
+#endif
+
+namespace zem::test {
+
+namespace {
+
+std::string ProgramFolder() {
+#if defined(_WIN32)
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path);
+    return s.substr(0, s.find_last_of("\\/"));
+#else
+    char path[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string s(path, n > 0 ? static_cast<size_t>(n) : 0);
+    return s.substr(0, s.find_last_of('/'));
+#endif
+}
+
+// Takes a reference that the destructor gives back; null when not loaded.
+void* HoldIfLoaded(const std::string& path) {
+#if defined(_WIN32)
+    HMODULE module = nullptr;
+    GetModuleHandleExA(0, path.c_str(), &module);
+    return module;
+#else
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+#endif
+}
+
+void Release(void* module) {
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(module));
+#else
+    dlclose(module);
+#endif
+}
+
+void* Lookup(void* module, const char* name) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+#else
+    return dlsym(module, name);
+#endif
+}
+
+}  // namespace
+
+std::string ModulePath(const std::string& name) {
+#if defined(_WIN32)
+    return ProgramFolder() + "\\" + name + ".dll";
+#else
+    return ProgramFolder() + "/" + name + ".so";
+#endif
+}
+
+bool IsModuleLoaded(const std::string& path) {
+#if defined(_WIN32)
+    return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+    void* module = HoldIfLoaded(path);
+    if (module != nullptr) Release(module);
+    return module != nullptr;
+#endif
+}
+
+Standin::Standin(const std::string& path) : module_(HoldIfLoaded(path)) {}
+
+Standin::~Standin() {
+    if (module_ != nullptr) Release(module_);
+}
+
+StandinCall Standin::LastCall(EntryId entry) const {
+    StandinCall call{};
+    auto fn = reinterpret_cast<StandinLastCallFn>(Lookup(module_, STANDIN_LAST_CALL));
+    EXPECT_NE(fn, nullptr);
+    if (fn != nullptr) fn(EntryIndex(entry), &call);
+    return call;
+}
+
+void Standin::ForceResult(EntryId entry, int32_t result, int32_t times) const {
+    auto fn = reinterpret_cast<StandinForceResultFn>(Lookup(module_, STANDIN_FORCE_RESULT));
+    ASSERT_NE(fn, nullptr);
+    fn(EntryIndex(entry), result, times);
+}
+
+int32_t Standin::OpenInstances() const {
+    auto fn = reinterpret_cast<StandinOpenInstancesFn>(Lookup(module_, STANDIN_OPEN_INSTANCES));
+    EXPECT_NE(fn, nullptr);
+    return fn != nullptr ? fn() : -1;
+}
+
+}  // namespace zem::test
