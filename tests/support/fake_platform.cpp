@@ -25,6 +25,7 @@ int32_t Called(int module, EntryId entry, Args... args) {
 template <int M, EntryId id>
 int32_t OpenCalled(LinkHandle* link, void* params) {
     const int32_t result = Called(M, id, reinterpret_cast<uintptr_t>(link), reinterpret_cast<uintptr_t>(params));
+    if (params != nullptr) memcpy(&ActiveFake().calls.back().blockWord, params, sizeof(uint16_t));
     if (result == 0 && link != nullptr) *link = static_cast<LinkHandle>(ActiveFake().modules[M].nextInstance++);
     return result;
 }
@@ -72,14 +73,15 @@ void ResetLibraryState() {
     RestoreDefaultNamesForTesting();
 }
 
-FakePlatform::FakePlatform() {
+FakePlatform::FakePlatform() : previous_(g_active) {
     g_active = this;
     UsePlatform(this);
 }
 
+// A fake made inside a test that already has one hands the loader back.
 FakePlatform::~FakePlatform() {
-    UsePlatform(nullptr);
-    g_active = nullptr;
+    g_active = previous_;
+    UsePlatform(previous_);
 }
 
 int FakePlatform::AddModule(const std::string& file, const std::set<std::string>& missing) {

@@ -21,6 +21,7 @@ struct FakeCall {
     int module;  // index of the fake module
     EntryId entry;
     std::vector<uint64_t> args;  // the instance (or the two open pointers) first
+    uint16_t blockWord = 0;      // an open's first word of the block, as the entry found it
 };
 
 class FakePlatform final : public Platform {
@@ -66,6 +67,9 @@ public:
     };
     Module modules[kFakeModuleCount];
     int moduleCount = 0;
+
+private:
+    FakePlatform* previous_;
 };
 
 // The fake that is in use, for the fake entries.
