@@ -1,6 +1,7 @@
 #include "links/serial_links.hpp"
 
 #include "core/module_lifecycle.hpp"
+#include "links/config_links.hpp"
 
 namespace zem {
 
@@ -17,7 +18,9 @@ int32_t CloseWireless(LinkHandle link) { return RunClose(kCloses[SlotIndex(Modul
 
 extern "C" {
 
-ZEM_API int32_t ZEM_CALL InitCommLink(LinkHandle* link, void* params) { return zem::OpenSerial(link, params); }
+// A block whose first byte is 100 or more names a device of the
+// configuration first (OpenCommLink).
+ZEM_API int32_t ZEM_CALL InitCommLink(LinkHandle* link, void* params) { return zem::OpenCommLink(link, params, nullptr); }
 
 ZEM_API int32_t ZEM_CALL RestoreCommLink(LinkHandle link) {
     return zem::RunClose(zem::kCloses[zem::SlotIndex(zem::ModuleSlot::Serial)], link);

@@ -1,0 +1,339 @@
+#include "links/adapter_config.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/platform.hpp"
+
+namespace zem {
+
+namespace {
+
+constexpr const char* kMissing = "INVALID";
+// The one configured name whose device entries live in another file.
+constexpr const char* kSharedFileName = "QV_ZEM32.ini";
+constexpr const char* kSharedDeviceFile = "QZ121032.ini";
+
+// ---- Number scans ---------------------------------------------------------
+//
+// The numbers of a parameter string are read the way the C library's
+// formatted scan reads "%hx%*c%hd", "%d.%d.%d.%d" and "%d", and the port
+// number the way atoi reads it, but with a defined result for every input.
+// A number too long for its field wraps modulo 2^bits of the field (16 bits
+// for the card's two numbers, 32 for the TCP port, the octets and the port
+// number, whose low 8 bits are then kept), as if each digit were added in
+// unsigned arithmetic of that width; a minus sign negates in the same
+// arithmetic. The C libraries of the two targets agree with this for every
+// number that fits their long, and disagree with each other beyond it.
+
+enum class Scan { Converted, Mismatch, EndOfInput };
+
+// The white space of the C locale, which the scans skip.
+constexpr bool IsScanSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+constexpr int DigitValue(char c, uint32_t base) {
+    int value = -1;
+    if (c >= '0' && c <= '9') value = c - '0';
+    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    return value >= 0 && static_cast<uint32_t>(value) < base ? value : -1;
+}
+
+// One integer field: white space, an optional sign, and for base 16 an
+// optional "0x" (which alone reads as 0, and is consumed whole), then
+// digits. On Converted, p is moved behind the number.
+Scan ScanInteger(const char*& p, uint32_t base, uint32_t& value) {
+    const char* s = p;
+    while (IsScanSpace(*s)) ++s;
+    if (*s == '\0') return Scan::EndOfInput;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    bool digits = false;
+    if (base == 16 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        digits = true;
+        s += 2;
+    }
+    uint32_t v = 0;
+    for (int d; (d = DigitValue(*s, base)) >= 0; ++s) {
+        v = v * base + static_cast<uint32_t>(d);
+        digits = true;
+    }
+    if (!digits) return Scan::Mismatch;
+    value = negative ? 0u - v : v;
+    p = s;
+    return Scan::Converted;
+}
+
+// What a formatted scan returns: the fields converted, or -1 when the text
+// ended before the first one (end of input, not a mismatch).
+constexpr int kEndOfInput = -1;
+
+// "%hx%*c%hd"
+int ScanCardNumbers(const char* p, uint16_t& hex, int16_t& dec) {
+    uint32_t value = 0;
+    const Scan first = ScanInteger(p, 16, value);
+    if (first != Scan::Converted) return first == Scan::EndOfInput ? kEndOfInput : 0;
+    hex = static_cast<uint16_t>(value);
+    if (*p == '\0') return 1;
+    ++p;  // any one character, white space included
+    if (ScanInteger(p, 10, value) != Scan::Converted) return 1;
+    dec = static_cast<int16_t>(static_cast<uint16_t>(value));
+    return 2;
+}
+
+// "%d.%d.%d.%d"
+int ScanDotted(const char* p, int32_t (&numbers)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (*p != '.') return i;
+            ++p;
+        }
+        uint32_t value = 0;
+        const Scan scan = ScanInteger(p, 10, value);
+        if (scan == Scan::EndOfInput) return i == 0 ? kEndOfInput : i;
+        if (scan == Scan::Mismatch) return i;
+        numbers[i] = static_cast<int32_t>(value);
+    }
+    return 4;
+}
+
+// "%d"
+int ScanDecimal(const char* p, int32_t& number) {
+    uint32_t value = 0;
+    const Scan scan = ScanInteger(p, 10, value);
+    if (scan != Scan::Converted) return scan == Scan::EndOfInput ? kEndOfInput : 0;
+    number = static_cast<int32_t>(value);
+    return 1;
+}
+
+// atoi: no digits read as 0.
+int32_t ReadDecimal(const char* p) {
+    int32_t number = 0;
+    return ScanDecimal(p, number) == 1 ? number : 0;
+}
+
+// ---- Keywords -------------------------------------------------------------
+
+bool Has(const char* text, const char* word) { return text != nullptr && strstr(text, word) != nullptr; }
+
+template <size_t N>
+bool HasAny(const char* text, const char* const (&words)[N]) {
+    for (const char* word : words)
+        if (Has(text, word)) return true;
+    return false;
+}
+
+constexpr const char* kKindWords[] = {"COM", "ISA", "PC_CARD", "TCP/IP", "USB"};
+constexpr const char* kSerialHWords[] = {"/H", "/h", "IV"};
+constexpr const char* kSerialNWords[] = {"Industrial", "INDUSTRIAL", "industrial"};
+constexpr const char* kWirelessWords[] = {"MillitaryW", "MILLITARYW", "millitaryw"};
+constexpr const char* kPortWords[] = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"};
+
+struct BaudWord {
+    const char* word;
+    uint8_t code;
+};
+struct BaudTable {
+    const BaudWord* words;
+    int count;
+    uint8_t fallback;
+};
+// In the order they are tested: the first one found decides.
+constexpr BaudWord kIndustrialBaudWords[] = {
+    {"B1200", 0},  {"B2400", 1},  {"B4800", 2},  {"B9600", 3},  {"B14400", 4},
+    {"B19200", 5}, {"B28800", 6}, {"B38400", 7}, {"B57600", 8}, {"B115200", 9},
+};
+constexpr BaudWord kStandardBaudWords[] = {
+    {"B9600", 0},  {"B19200", 1},  {"B28800", 2},  {"B38400", 3},
+    {"B57600", 4}, {"B115200", 5}, {"B230400", 6}, {"B460800", 7},
+};
+constexpr BaudTable kIndustrialBauds{kIndustrialBaudWords, 10, 3};
+constexpr BaudTable kStandardBauds{kStandardBaudWords, 8, 5};
+
+uint8_t BaudCode(const char* text, const BaudTable& table) {
+    for (int i = 0; i < table.count; ++i)
+        if (Has(text, table.words[i].word)) return table.words[i].code;
+    return table.fallback;
+}
+
+// ---- Reading --------------------------------------------------------------
+
+using Value = char[CONFIG_VALUE_SIZE];
+using SectionName = char[sizeof(ConfigTrace::section)];
+
+void ReadValue(const char* section, const char* key, Value& out, const char* fileName) {
+    CurrentPlatform().ReadProfileString(section, key, kMissing, out, CONFIG_VALUE_SIZE, fileName);
+}
+
+bool IsMissing(const Value& value) { return strcmp(value, kMissing) == 0; }
+
+void NameSection(SectionName& out, const char* prefix, int32_t number) {
+    snprintf(out, sizeof(out), "%s%d", prefix, static_cast<int>(number));
+}
+
+template <size_t N>
+void CopyText(char (&out)[N], const char* text) {
+    const size_t n = strnlen(text, N - 1);
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+int32_t Refuse(ConfigTrace& trace, int32_t result, ConfigReason reason, const char* key, const char* text) {
+    trace.result = result;
+    trace.reason = reason;
+    trace.key = key;
+    if (text != nullptr) CopyText(trace.text, text);
+    return result;
+}
+
+// ---- Parsing, by kind -----------------------------------------------------
+
+int32_t ParseSerial(AdapterConfig& config, ConfigTrace& trace) {
+    const char* text = config.ParamString;
+    auto port = static_cast<uint8_t>(ReadDecimal(strstr(text, "COM") + 3));
+    if (port <= 9) {
+        int found = -1;
+        for (int i = 0; i < 9 && found < 0; ++i)
+            if (Has(text, kPortWords[i])) found = i;
+        if (found < 0) return Refuse(trace, ERR_PORT_NAME, ConfigReason::NoPortName, nullptr, text);
+        port = static_cast<uint8_t>(found);
+    }
+
+    int32_t kind = CONFIG_SERIAL;
+    if (HasAny(text, kSerialHWords)) kind = CONFIG_SERIAL_H;
+    else if (HasAny(text, kSerialNWords)) kind = CONFIG_SERIAL_N;
+    else if (HasAny(text, kWirelessWords)) kind = CONFIG_WIRELESS;
+
+    SerialParams& serial = config.Params.Serial;
+    serial.ComPort = port;
+    if (kind == CONFIG_SERIAL_H || kind == CONFIG_WIRELESS) {
+        if (const char* modem = strstr(text, "Modem")) {
+            for (size_t i = 0; i < sizeof(serial.ModemText) && modem[i] != '\0' && modem[i] != ','; ++i)
+                serial.ModemText[i] = modem[i];
+        }
+    }
+    serial.BaudCode = BaudCode(text, kind == CONFIG_SERIAL_N ? kIndustrialBauds : kStandardBauds);
+    serial.PollFlag = Has(text, "POLL") ? 1 : 0;
+    config.ConfigKind = kind;
+    return 0;
+}
+
+// "0x" and "IP=" are sought in the parameter string and then in the second
+// place (a device entry's description).
+int32_t ParsePCCard(AdapterConfig& config, const char* second, ConfigTrace& trace) {
+    const char* hex = strstr(config.ParamString, "0x");
+    if (hex == nullptr && second != nullptr) hex = strstr(second, "0x");
+    if (hex == nullptr) return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeywordMissing, "0x", nullptr);
+    uint16_t hexValue = 0;
+    int16_t decValue = 0;
+    if (ScanCardNumbers(hex + 2, hexValue, decValue) == 0)
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::ScanMismatch, "0x", hex + 2);
+    config.ConfigKind = CONFIG_PCCARD;
+    config.Params.PCCard.CardHexValue = hexValue;
+    config.Params.PCCard.CardDecValue = static_cast<uint8_t>(decValue);
+    return 0;
+}
+
+int32_t ParseTcpIp(AdapterConfig& config, const char* second, ConfigTrace& trace) {
+    // "PORT=" only counts in the string that gave "IP=".
+    const char* where = config.ParamString;
+    const char* ip = strstr(where, "IP=");
+    if (ip == nullptr && second != nullptr) ip = strstr(where = second, "IP=");
+    if (ip == nullptr) return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeywordMissing, "IP=", nullptr);
+
+    int32_t octets[4] = {};
+    if (ScanDotted(ip + 3, octets) == 0)
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::ScanMismatch, "IP=", ip + 3);
+    TcpIpParams& tcp = config.Params.TcpIp;
+    for (int i = 0; i < 4; ++i) tcp.IpAddress[i] = static_cast<uint8_t>(octets[i]);
+
+    const char* port = strstr(where, "PORT=");
+    if (port == nullptr) return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeywordMissing, "PORT=", nullptr);
+    int32_t portNumber = 0;
+    if (ScanDecimal(port + 5, portNumber) == 0)
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::ScanMismatch, "PORT=", port + 5);
+    tcp.TcpPort = portNumber;
+    config.ConfigKind = CONFIG_TCPIP;
+    return 0;
+}
+
+int32_t ParseUsb(AdapterConfig& config) {
+    config.Params.Usb.HighSpeedFlag = Has(config.ParamString, "HighSpeed") ? 1 : 0;
+    config.ConfigKind = CONFIG_USB;
+    return 0;
+}
+
+// The kind words decide in this order; "USB" also counts in the second
+// place, every other kind word only in the parameter string.
+int32_t ParseParams(AdapterConfig& config, const char* second, ConfigTrace& trace) {
+    const char* text = config.ParamString;
+    if (Has(text, "COM")) return ParseSerial(config, trace);
+    if (Has(text, "ISA") || Has(text, "PC_CARD")) return ParsePCCard(config, second, trace);
+    if (Has(text, "TCP/IP")) return ParseTcpIp(config, second, trace);
+    if (Has(second, "USB") || Has(text, "USB")) return ParseUsb(config);
+    return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::NoKindWord, nullptr, text);
+}
+
+// The device entry's "DI": which section supplies the replacement.
+void NameReplacementSection(SectionName& out, const char* params, const SectionName& deviceSection) {
+    const char* behind = strstr(params, "DI") + 2;
+    int32_t adapter = 0;
+    if (ScanDecimal(behind, adapter) == 1) NameSection(out, "ZEMInformation", adapter);
+    else CopyText(out, deviceSection);
+}
+
+int32_t ReadDeviceEntry(AdapterConfig& config, const char* fileName, ConfigTrace& trace) {
+    trace.entry = ConfigEntry::Device;
+    const char* file = strcmp(fileName, kSharedFileName) == 0 ? kSharedDeviceFile : fileName;
+    trace.file = file;
+
+    SectionName section;
+    NameSection(section, "DeviceInformation", config.DeviceNumber);
+    CopyText(trace.section, section);
+    ReadValue(section, "DeviceName", config.DeviceName, file);
+    ReadValue(section, "DeviceDescription", config.DeviceDescription, file);
+    ReadValue(section, "DeviceParams", config.ParamString, file);
+    if (IsMissing(config.DeviceName))
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeyMissing, "DeviceName", nullptr);
+    if (IsMissing(config.DeviceDescription))
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeyMissing, "DeviceDescription", nullptr);
+    if (IsMissing(config.ParamString))
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeyMissing, "DeviceParams", nullptr);
+
+    if (Has(config.ParamString, "DI")) {
+        SectionName replacement;
+        NameReplacementSection(replacement, config.ParamString, section);
+        CopyText(trace.section, replacement);
+        trace.replaced = true;
+        ReadValue(replacement, "ZEMParams", config.ParamString, file);
+        if (IsMissing(config.ParamString))
+            return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeyMissing, "ZEMParams", nullptr);
+    }
+
+    if (!HasAny(config.DeviceDescription, kKindWords))
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::NoKindInDescription, nullptr, config.DeviceDescription);
+    return ParseParams(config, config.DeviceDescription, trace);
+}
+
+}  // namespace
+
+int32_t ReadAdapterConfig(AdapterConfig* config, const char* fileName, ConfigTrace* trace) {
+    ConfigTrace unused;
+    ConfigTrace& t = trace != nullptr ? *trace : unused;
+    t = ConfigTrace{};
+    t.file = fileName;
+
+    SectionName section;
+    NameSection(section, "ZEMInformation", config->DeviceNumber);
+    CopyText(t.section, section);
+    ReadValue(section, "ZEMParams", config->ParamString, fileName);
+    // A present adapter entry decides alone, even when it does not parse.
+    const int32_t result = IsMissing(config->ParamString) ? ReadDeviceEntry(*config, fileName, t)
+                                                          : ParseParams(*config, nullptr, t);
+    t.result = result;
+    return result;
+}
+
+}  // namespace zem

@@ -1,0 +1,76 @@
+// The configuration-driven open (InitZEM), the generic close (RestoreZEM)
+// and the redirect of InitCommLink by device number, with their tables as
+// data, so that tools can name the open and module file that a
+// configuration entry leads to.
+#pragma once
+
+#include "core/link_handle.hpp"
+#include "core/open_table.hpp"
+#include "links/adapter_config.hpp"
+#include "links/serial_links.hpp"
+
+namespace zem {
+
+// The devices that the InitZEM calls of one chain of InitCommLink
+// redirects are opening, innermost first. An entry of ConfigKind 0 whose
+// port is 100 or more redirects into InitZEM again; a redirect to a device
+// already on the chain is not made, so a chain that comes back to one of
+// its devices ends in the serial open instead of recursing. The chain is at
+// most one device per number 100..255 deep, plus the one it started with.
+struct RedirectChain {
+    int16_t device;
+    const RedirectChain* outer;
+};
+
+using ConfigOpenFn = int32_t (*)(LinkHandle* link, void* params, const RedirectChain* chain);
+
+// InitCommLink on a chain: a block whose first byte is 100 or more is
+// first opened as that device of the configuration, unless the chain is
+// already opening it; when that fails, the serial open runs on the
+// unchanged block. A null block is never read.
+int32_t OpenCommLink(LinkHandle* link, void* params, const RedirectChain* chain);
+
+// InitZEM on a chain (null: a call from the application).
+int32_t OpenConfigured(LinkHandle* link, int16_t device, const RedirectChain* outer);
+
+struct ConfigOpen {
+    const char* name;  // the open operation, as the interface names it
+    // Its slot, kind bits, module file and required entries. The USB open
+    // chooses its file by the Windows version at each open (UsbModuleFile);
+    // the file given here is the one of every NT-family Windows and Linux.
+    const OpenOperation* operation;
+    ConfigOpenFn open;
+};
+
+// The open that each ConfigKind leads to, indexed by ConfigKind.
+inline constexpr ConfigOpen kConfigOpens[kConfigKindCount] = {
+    {"InitCommLink", &kInitCommLink, OpenCommLink},
+    {"InitPCCard", &kInitPCCard, [](LinkHandle* l, void* p, const RedirectChain*) { return InitPCCard(l, p); }},
+    {"InitTCP_IP", &kInitTCP_IP, [](LinkHandle* l, void* p, const RedirectChain*) { return InitTCP_IP(l, p); }},
+    {"InitUSBLink", &kInitUSBLink, [](LinkHandle* l, void* p, const RedirectChain*) { return InitUSBLink(l, p); }},
+    {"OpenSerialH", &kOpenSerialH, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenSerialH(l, p); }},
+    {"OpenSerialN", &kOpenSerialN, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenSerialN(l, p); }},
+    {"OpenWireless", &kOpenWireless, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenWireless(l, p); }},
+};
+static_assert(CONFIG_SERIAL == 0 && CONFIG_PCCARD == 1 && CONFIG_TCPIP == 2 && CONFIG_USB == 3 &&
+              CONFIG_SERIAL_H == 4 && CONFIG_SERIAL_N == 5 && CONFIG_WIRELESS == 6);
+
+struct ZemClose {
+    const char* name;  // null: the kind bits name no kind, ERR_BAD_HANDLE
+    int32_t (*close)(LinkHandle link);
+};
+
+// The close that RestoreZEM calls, indexed by KindIndex of the kind bits.
+inline constexpr ZemClose kZemCloses[16] = {
+    /* 0x0000 */ {"RestoreCommLink", [](LinkHandle l) { return RestoreCommLink(l); }},
+    /* 0x1000 */ {"RestoreUSBLink", [](LinkHandle l) { return RestoreUSBLink(l); }},
+    /* 0x2000 */ {"RestoreTCP_IP", [](LinkHandle l) { return RestoreTCP_IP(l); }},
+    /* 0x3000 */ {"CloseSerialN", CloseSerialN},
+    /* 0x4000 */ {"CloseSerialH", CloseSerialH},
+    /* 0x5000 */ {"CloseWireless", CloseWireless},
+    /* 0x6000 */ {nullptr, nullptr},
+    /* 0x7000 */ {nullptr, nullptr},
+    /* 0x8000 */ {"RestorePCCard", [](LinkHandle l) { return RestorePCCard(l); }},
+};
+
+}  // namespace zem
