@@ -1,0 +1,35 @@
+// The one forwarding rule that every forwarder follows: decode the handle,
+// route its kind, read one cell of the entry table, call the module's entry
+// of the forwarder's own name with the instance number in place of the
+// handle, and hand its result back untouched.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "core/entry_table.hpp"
+#include "core/link_handle.hpp"
+#include "forward/routes.hpp"
+
+namespace zem {
+
+// Args are the export's own parameter types after the handle; they must be
+// exactly the entry's shape, so that an export declared with a wrong width
+// or a wrong number of arguments does not compile. Nothing is allocated,
+// locked or copied, and no argument is read through: a forward may run on
+// any thread, in parallel with every other forward.
+template <EntryId id, const Route& route, typename... Args>
+[[gnu::always_inline]] inline int32_t Forward(LinkHandle link, Args... args) {
+    static_assert(std::is_same_v<EntryFn<id>, int32_t(ZEM_CALL*)(uint16_t, Args...)>,
+                  "the export's arguments differ from the entry's shape in the entry list");
+    const uint16_t bits = HandleBits(link);
+    const RouteOutcome outcome = route.outcomes[KindIndex(bits & KIND_MASK)];
+    // A refused kind never reaches the table, loaded module or not.
+    if (outcome.refusal != 0) return outcome.refusal;
+    const EntryFn<id> entry = Entry<id>(outcome.slot);
+    if (entry == nullptr) return ERR_NO_ENTRY;
+    // Bits 11..9 go with the kind bits: a module sees its instance number only.
+    return entry(static_cast<uint16_t>(bits & INSTANCE_MASK), args...);
+}
+
+}  // namespace zem
