@@ -1,0 +1,82 @@
+#include "tools/inspect/ini_sections.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace zem::inspect {
+
+namespace {
+
+// The profile reader's blanks: TAB, VT, FF, ^Z and SPACE.
+bool IsBlank(char c) { return c == '\t' || c == '\v' || c == '\f' || c == '\x1a' || c == ' '; }
+
+std::string TrimBlanks(const std::string& s) {
+    size_t first = 0, last = s.size();
+    while (first < last && IsBlank(s[first])) ++first;
+    while (last > first && IsBlank(s[last - 1])) --last;
+    return s.substr(first, last - first);
+}
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+    const size_t n = strlen(prefix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char a = s[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// The device number whose section the reader names exactly so ("%d" of a
+// 16-bit number), or false.
+bool DeviceNumberOf(const std::string& rest, int* device) {
+    if (rest.empty() || rest.size() > 6) return false;
+    const size_t digits = rest[0] == '-' ? 1 : 0;
+    if (digits == rest.size()) return false;
+    for (size_t i = digits; i < rest.size(); ++i)
+        if (rest[i] < '0' || rest[i] > '9') return false;
+    const long value = strtol(rest.c_str(), nullptr, 10);
+    if (value < INT16_MIN || value > INT16_MAX) return false;
+    char canonical[16];
+    snprintf(canonical, sizeof(canonical), "%ld", value);
+    if (rest != canonical) return false;
+    *device = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+DeviceSections FindDeviceSections(const std::string& fileText) {
+    DeviceSections found;
+    size_t start = 0;
+    while (start <= fileText.size()) {
+        size_t end = fileText.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = fileText.size();
+        std::string line = fileText.substr(start, end - start);
+        start = end + 1;
+
+        size_t i = 0;
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        if (i == line.size() || line[i] != '[') continue;
+        const size_t close = line.rfind(']');
+        if (close == std::string::npos || close <= i) continue;
+        std::string name = TrimBlanks(line.substr(i + 1, close - i - 1));
+        if (const size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
+
+        for (const char* prefix : {"ZEMInformation", "DeviceInformation"}) {
+            if (!StartsWithNoCase(name, prefix)) continue;
+            int device = 0;
+            if (DeviceNumberOf(name.substr(strlen(prefix)), &device)) found.devices.push_back(device);
+            else found.unreachable.push_back(name);
+        }
+    }
+    std::sort(found.devices.begin(), found.devices.end());
+    found.devices.erase(std::unique(found.devices.begin(), found.devices.end()), found.devices.end());
+    return found;
+}
+
+}  // namespace zem::inspect

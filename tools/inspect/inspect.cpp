@@ -1,0 +1,139 @@
+#include "tools/inspect/inspect.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/inspect/config_report.hpp"
+#include "tools/inspect/ini_sections.hpp"
+#include "tools/inspect/module_report.hpp"
+
+namespace zem::inspect {
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: zemlink-inspect [--json] module FILE\n"
+    "       zemlink-inspect [--json] config FILE [DEVICE...]\n"
+    "\n"
+    "Explains what the zemlink library would do, using its own code and tables.\n"
+    "\n"
+    "  module FILE   Loads the device module FILE as the library loads it and\n"
+    "                shows, for each of the eight opens, whether it would accept\n"
+    "                the module and which required entries it lacks. A name\n"
+    "                without a folder is found by the system loader's own\n"
+    "                search, as the library's is: write ./NAME for this folder.\n"
+    "  config FILE   Reads the configuration file FILE as InitZEM reads it and\n"
+    "                shows, for each DEVICE number (every device the file has a\n"
+    "                section for when none is given), the entry used, the\n"
+    "                decoded parameters, the open and module file it leads to,\n"
+    "                or the result code and the reason the device is refused.\n"
+    "\n"
+    "  --json        Writes the report as one JSON object, for scripts.\n"
+    "  --help        Writes this text.\n"
+    "\n"
+    "Exit codes: 0 report written, nothing refused; 1 the file cannot be loaded\n"
+    "or read; 2 bad arguments; 3 report written, and no open accepts the module\n"
+    "or a device would be refused.\n";
+
+int Usage(Output& output, const std::string& problem) {
+    output.err += "zemlink-inspect: " + problem + "\n";
+    output.err += "Try 'zemlink-inspect --help'.\n";
+    return EXIT_USAGE;
+}
+
+bool ParseDevice(const std::string& text, int* device) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < INT16_MIN || value > INT16_MAX) return false;
+    *device = static_cast<int>(value);
+    return true;
+}
+
+// The whole file, or false with the system's reason.
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* reason) {
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        *reason = strerror(errno);
+        return false;
+    }
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof(buffer), in)) > 0) text->append(buffer, n);
+    const bool failed = ferror(in) != 0;
+    if (failed) *reason = strerror(errno);
+    fclose(in);
+    return !failed;
+}
+
+int RunModule(const std::string& file, bool json, Output& output) {
+    ModuleReport report;
+    std::string reason;
+    if (!InspectModule(file, &report, &reason)) {
+        output.err += "zemlink-inspect: cannot load module " + file + ": " + reason + "\n";
+        if (file.find_first_of("\\/") == std::string::npos)
+            output.err += "A name without a folder is found by the system loader's search; write ./" + file +
+                          " for the file in this folder.\n";
+        return EXIT_NO_FILE;
+    }
+    output.out += json ? ModuleJson(report) : ModuleText(report);
+    for (const OpenVerdict& v : report.opens)
+        if (v.Accepted()) return EXIT_REPORTED;
+    return EXIT_REFUSED;
+}
+
+int RunConfig(const std::string& file, const std::vector<int>& asked, bool json, Output& output) {
+    std::string text, reason;
+    if (!ReadWholeFile(file, &text, &reason)) {
+        output.err += "zemlink-inspect: cannot read configuration file " + file + ": " + reason + "\n";
+        return EXIT_NO_FILE;
+    }
+    const DeviceSections sections = FindDeviceSections(text);
+    std::vector<std::string> notes;
+    for (const std::string& name : sections.unreachable)
+        notes.push_back("section [" + name + "] is read for no device number: InitZEM names sections by the "
+                        "16-bit device number in plain decimal");
+    const ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, notes);
+    output.out += json ? ConfigJson(report) : ConfigText(report);
+    return report.AllOpen() ? EXIT_REPORTED : EXIT_REFUSED;
+}
+
+}  // namespace
+
+int RunInspect(const std::vector<std::string>& args, Output& output) {
+    bool json = false;
+    std::vector<std::string> words;
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            output.out += kHelp;
+            return EXIT_REPORTED;
+        }
+        if (arg == "--json") json = true;
+        else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'))
+            return Usage(output, "unknown option " + arg);
+        else words.push_back(arg);
+    }
+    if (words.empty()) return Usage(output, "no command given");
+    const std::string& command = words[0];
+    if (command == "module") {
+        if (words.size() != 2) return Usage(output, "module takes one FILE");
+        return RunModule(words[1], json, output);
+    }
+    if (command == "config") {
+        if (words.size() < 2) return Usage(output, "config takes a FILE and device numbers");
+        std::vector<int> devices;
+        for (size_t i = 2; i < words.size(); ++i) {
+            int device = 0;
+            if (!ParseDevice(words[i], &device))
+                return Usage(output, "not a device number (-32768 to 32767): " + words[i]);
+            devices.push_back(device);
+        }
+        return RunConfig(words[1], devices, json, output);
+    }
+    return Usage(output, "unknown command " + command);
+}
+
+}  // namespace zem::inspect
