@@ -1,0 +1,302 @@
+// The library as an application sees it: loaded by file name, every export
+// looked up by its undecorated name and called with exactly its number of
+// arguments, each a full machine word, against the stand-in module, which
+// records what arrived. The export table of the built library is compared
+// with the export list the build was made from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/entry_ids.hpp"
+#include "tests/support/module_files.hpp"
+#include "zemlink.h"
+#include "zemlink_def_exports.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#  include <link.h>
+#endif
+
+namespace zem::test {
+namespace {
+
+// One argument as the caller pushes it: a full 32-bit word on Windows, a
+// register-wide word natively.
+using Word = uintptr_t;
+
+// The forwarders and the widths of their arguments after the handle, as an
+// application is promised them: written here once more, apart from the
+// entry list the library is built from.
+struct ExportShape {
+    const char* name;
+    const char* widths;
+};
+// clang-format off
+const ExportShape kForwarderShapes[] = {
+    {"InitDataLink", "32"},            {"CheckDataLink", "32"},
+    {"LoadZEMBuffer", "32 16 16"},     {"ReadZEMBuffer", "32 16 16"},
+    {"LoadMailBox", "32"},             {"UnloadMailBox", "32"},            {"ReceiveMailBox", "32"},
+    {"TransmitMailBox", "32"},         {"TransmitMailBoxAsync", "32"},
+    {"UpdateTransmitMailBox", "32 8"}, {"UpdateTransmitMailBoxAsync", "32 8"},
+    {"UpdateTransMailBoxData", "32"},  {"UpdateTransMailBoxDataAsync", "32"},
+    {"UpdateReceiveMailBox", "32 8"},  {"UpdateReceiveMailBoxAsync", "32 8"},
+    {"GoToLoader", ""},                {"LoadTimer", "32"},                {"EnableTimerInterrupt", "32"},
+    {"SuspendTimerInterrupt", ""},     {"PauseTimer", ""},                 {"ResumeTimer", ""},
+    {"RequestTimerValue", "32"},       {"ReadZEMChecksum", "32"},          {"ConfigureTransportProtocol", "32"},
+    {"SetBaudRate", "32"},             {"ResetZEM", "32"},
+    {"WriteDisplay", "32"},            {"InitDisplay", "32"},              {"SendBuffer", "32"},
+    {"SetDecodeCallback", "32"},
+    {"StoreDataLink", "8"},            {"RestoreDataLink", "8"},           {"DisableDataLink", "8"},
+    {"ReadDataLink", "8 32"},
+    {"LoadMailBoxExt", "32"},          {"UnloadMailBoxExt", "32"},         {"ReceiveMailBoxExt", "32"},
+    {"TransmitMailBoxExt", "32"},      {"TransmitMailBoxAsyncExt", "32"},
+    {"UpdateReceiveMailBoxExt", "32 16"},  {"UpdateReceiveMailBoxAsyncExt", "32 16"},
+    {"UpdateTransmitMailBoxExt", "32 16"}, {"UpdateTransmitMailBoxAsyncExt", "32 16"},
+    {"ConfigureProtocol", "8 32"},
+    {"InitDataLinkRM", "32"},          {"SendMessageRM", "32"},            {"SetFilterRM", "32"},
+    {"DiscardFilterRM", "8"},          {"ClearTimerRM", ""},               {"ReadTimerRM", "32"},
+    {"ResetZEMRM", "32"},
+};
+// clang-format on
+
+std::vector<int> WidthsOf(const ExportShape& shape) {
+    std::istringstream in(shape.widths);
+    return {std::istream_iterator<int>(in), std::istream_iterator<int>()};
+}
+
+// The words after the handle: high bits set on every narrow one, every
+// bit of the word used by a 32-bit one, a different low byte per position.
+const Word kWords[3] = {
+    static_cast<Word>(0xF1E2D3C4B5A6C788ull),
+    static_cast<Word>(0xE1D2C3B4A596F799ull),
+    static_cast<Word>(0xD1C2B3A49586E7AAull),
+};
+// Above the low 16 bits of the handle word: never part of the handle.
+constexpr Word kHandleHighBits = static_cast<Word>(0xC0DEA5A5A5A50000ull);
+
+EntryId EntryNamed(const std::string& name) {
+    for (int i = 0; i < kEntryCount; ++i)
+        if (name == kEntries[i].name) return static_cast<EntryId>(i);
+    ADD_FAILURE() << name << " is no module entry";
+    return EntryId::InitDataLink;
+}
+
+std::string DefDecoration(const std::string& name) {
+    for (const auto& line : kDefExports)
+        if (name == line[0]) return line[1];
+    return "";
+}
+
+int32_t CallWithWords(void* fn, const Word* w, size_t count) {
+    switch (count) {
+        case 1: return reinterpret_cast<int32_t(ZEM_CALL*)(Word)>(fn)(w[0]);
+        case 2: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word)>(fn)(w[0], w[1]);
+        case 3: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word, Word)>(fn)(w[0], w[1], w[2]);
+        case 4: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word, Word, Word)>(fn)(w[0], w[1], w[2], w[3]);
+    }
+    ADD_FAILURE() << "no forwarder takes " << count << " arguments";
+    return -1;
+}
+
+#if defined(_WIN32) && defined(__i386__)
+// Pushes count words, calls fn, and tells how many bytes fn removed from
+// the stack: a stdcall function removes exactly its own arguments. The
+// stack is put back whatever fn did, so a wrong count fails the test
+// instead of wrecking the caller.
+extern "C" int32_t CallCountingRemovedBytes(void* fn, const uint32_t* words, uint32_t count, uint32_t* removed)
+    asm("zem_call_counting_removed_bytes");
+asm(R"(
+    .text
+zem_call_counting_removed_bytes:
+    pushl %ebp
+    movl  %esp, %ebp
+    pushl %esi
+    movl  %esp, %esi
+    movl  16(%ebp), %ecx
+    movl  12(%ebp), %edx
+1:  testl %ecx, %ecx
+    jz    2f
+    pushl -4(%edx,%ecx,4)
+    decl  %ecx
+    jmp   1b
+2:  call  *8(%ebp)
+    movl  %esp, %ecx
+    subl  %esi, %ecx
+    movl  16(%ebp), %edx
+    leal  (%ecx,%edx,4), %ecx
+    movl  20(%ebp), %edx
+    movl  %ecx, (%edx)
+    movl  %esi, %esp
+    popl  %esi
+    popl  %ebp
+    ret
+)");
+#endif
+
+// The library, loaded as an application loads it.
+class Library {
+public:
+    explicit Library(const std::string& path) : path_(path) {
+#if defined(_WIN32)
+        module_ = LoadLibraryA(path.c_str());
+#else
+        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+    }
+    ~Library() {
+        if (module_ == nullptr) return;
+#if defined(_WIN32)
+        FreeLibrary(static_cast<HMODULE>(module_));
+#else
+        dlclose(module_);
+#endif
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    bool Loaded() const { return module_ != nullptr; }
+    void* Find(const char* name) const {
+#if defined(_WIN32)
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
+#else
+        return dlsym(module_, name);
+#endif
+    }
+    template <typename Fn>
+    Fn Find(const char* name, Fn /*type*/) const {
+        return reinterpret_cast<Fn>(Find(name));
+    }
+
+    // Every name the library exports.
+    std::vector<std::string> ExportedNames() const {
+        std::vector<std::string> names;
+#if defined(_WIN32)
+        // The export directory of the loaded image.
+        const auto* base = static_cast<const uint8_t*>(module_);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        EXPECT_NE(dir.VirtualAddress, 0u) << "no export directory";
+        if (dir.VirtualAddress == 0) return names;
+        const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+        EXPECT_EQ(exports->NumberOfFunctions, exports->NumberOfNames) << "an export without a name";
+        const auto* nameRvas = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+        for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+            names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
+#else
+        // The defined, non-local symbols of the file's dynamic symbol table
+        // (the binding sits in the same bits for 32-bit and 64-bit files).
+        std::ifstream in(path_, std::ios::binary);
+        const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_GT(file.size(), sizeof(ElfW(Ehdr)));
+        if (file.size() <= sizeof(ElfW(Ehdr))) return names;
+        const char* data = file.data();
+        const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(data);
+        const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(data + header->e_shoff);
+        for (int s = 0; s < header->e_shnum; ++s) {
+            if (sections[s].sh_type != SHT_DYNSYM) continue;
+            const char* strings = data + sections[sections[s].sh_link].sh_offset;
+            const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(data + sections[s].sh_offset);
+            const size_t count = sections[s].sh_size / sections[s].sh_entsize;
+            for (size_t i = 1; i < count; ++i) {
+                if (symbols[i].st_shndx == SHN_UNDEF || ELF32_ST_BIND(symbols[i].st_info) == STB_LOCAL) continue;
+                names.emplace_back(strings + symbols[i].st_name);
+            }
+        }
+#endif
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string path_;
+    void* module_ = nullptr;
+};
+
+class Exports : public ::testing::Test {
+protected:
+    const std::string libraryPath = ModulePath(ZEM_LIBRARY_NAME);
+    const std::string standinPath = ModulePath("forward_standin");
+    Library library{libraryPath};
+};
+
+TEST_F(Exports, TheExportTableIsTheExportListUndecorated) {
+    ASSERT_TRUE(library.Loaded()) << libraryPath;
+    std::vector<std::string> listed;
+    for (const auto& line : kDefExports) listed.emplace_back(line[0]);
+    std::sort(listed.begin(), listed.end());
+
+    const std::vector<std::string> exported = library.ExportedNames();
+    EXPECT_EQ(exported, listed);
+    for (const std::string& name : exported) EXPECT_EQ(name.find('@'), std::string::npos) << name;
+    // Each listed name is found by the loader under exactly that name.
+    for (const std::string& name : listed) EXPECT_NE(library.Find(name.c_str()), nullptr) << name;
+}
+
+// Through a TCP/IP link, the one kind every forwarder serves: each
+// forwarder, called with its own number of full words, must take the
+// handle's low 16 bits, hand the module its instance and only the low bits
+// of each narrow word, and remove exactly its arguments from the stack.
+TEST_F(Exports, EveryForwarderTakesItsArgumentsAsFullWords) {
+    ASSERT_TRUE(library.Loaded()) << libraryPath;
+    const auto setTcpIpFile = library.Find("SetTcp_IpDLL", &::SetTcp_IpDLL);
+    const auto open = library.Find("InitTCP_IP", &::InitTCP_IP);
+    const auto close = library.Find("RestoreTCP_IP", &::RestoreTCP_IP);
+    ASSERT_TRUE(setTcpIpFile && open && close);
+    ASSERT_EQ(setTcpIpFile(standinPath.c_str()), 0);
+    LinkHandle link = 0;
+    LinkParams params{};
+    ASSERT_EQ(open(&link, &params), 0);
+    const uint16_t instance = static_cast<uint16_t>(link) & INSTANCE_MASK;
+    ASSERT_EQ(static_cast<uint16_t>(link), KIND_TCPIP | instance);
+    Standin module(standinPath);
+    ASSERT_TRUE(module.Loaded());
+
+    for (const ExportShape& shape : kForwarderShapes) {
+        SCOPED_TRACE(shape.name);
+        void* fn = library.Find(shape.name);
+        ASSERT_NE(fn, nullptr);
+        const std::vector<int> widths = WidthsOf(shape);
+        const size_t count = 1 + widths.size();
+        EXPECT_EQ(DefDecoration(shape.name), std::string(shape.name) + "@" + std::to_string(4 * count));
+
+        Word words[4] = {kHandleHighBits | 0x0E00 | static_cast<uint16_t>(link)};
+        std::vector<uint64_t> arrived{instance};
+        for (size_t i = 0; i < widths.size(); ++i) {
+            words[1 + i] = kWords[i];
+            arrived.push_back(widths[i] == 8 ? (kWords[i] & 0xFF) : widths[i] == 16 ? (kWords[i] & 0xFFFF) : kWords[i]);
+        }
+        const EntryId entry = EntryNamed(shape.name);
+        const auto expectArrived = [&](uint32_t calls) {
+            const StandinCall call = module.LastCall(entry);
+            EXPECT_EQ(call.calls, calls);
+            ASSERT_EQ(call.argCount, count);
+            EXPECT_EQ(std::vector<uint64_t>(call.args, call.args + count), arrived);
+        };
+        uint32_t calls = module.LastCall(entry).calls;
+
+#if defined(_WIN32) && defined(__i386__)
+        uint32_t removed = 0;
+        EXPECT_EQ(CallCountingRemovedBytes(fn, words, static_cast<uint32_t>(count), &removed), 0);
+        expectArrived(++calls);
+        // Another call through a pointer of the wrong size would corrupt
+        // the stack.
+        ASSERT_EQ(removed, 4 * count) << "the export removes a different number of arguments";
+#endif
+        EXPECT_EQ(CallWithWords(fn, words, count), 0) << "the stand-in did not know the instance";
+        expectArrived(++calls);
+    }
+    EXPECT_EQ(close(link), 0);
+}
+
+}  // namespace
+}  // namespace zem::test
