@@ -1,0 +1,81 @@
+# What `cmake --install` puts in place, in the usual folders: the headers,
+# the library (on Windows with its export list and the import library of
+# stdcall names), the stand-in and tracing modules, the inspector, a CMake
+# package (find_package(zemlink), target zemlink::zemlink) and, on Linux, a
+# pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ZEM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/zemlink)
+if(WIN32)
+  # The Windows loader finds a bare module name beside the program.
+  set(ZEM_INSTALL_MODULEDIR ${CMAKE_INSTALL_BINDIR})
+else()
+  set(ZEM_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/zemlink)
+endif()
+
+target_include_directories(zemlink INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+set_target_properties(zemlink_standin PROPERTIES EXPORT_NAME standin)
+set_target_properties(zemlink_tracer PROPERTIES EXPORT_NAME tracer)
+set_target_properties(zemlink-inspect PROPERTIES EXPORT_NAME inspect)
+
+install(TARGETS zemlink EXPORT zemlinkTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS zemlink_standin zemlink_tracer EXPORT zemlinkTargets
+  LIBRARY DESTINATION ${ZEM_INSTALL_MODULEDIR})
+install(TARGETS zemlink-inspect EXPORT zemlinkTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES
+  ${CMAKE_SOURCE_DIR}/api/zemlink.h
+  ${CMAKE_SOURCE_DIR}/api/zemlink_entries.h
+  ${CMAKE_SOURCE_DIR}/api/zemlink_params.h
+  ${CMAKE_SOURCE_DIR}/api/zemlink_types.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  install(FILES ${CMAKE_SOURCE_DIR}/api/zemlink.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/examples/zemlink.ini
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The CMake package. zemlink_MODULE_DIR names the folder of the installed
+# modules; the modules and the inspector are targets of their own:
+# zemlink::standin, zemlink::tracer, zemlink::inspect.
+install(EXPORT zemlinkTargets NAMESPACE zemlink:: DESTINATION ${ZEM_INSTALL_CMAKEDIR})
+set(config_in ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfig.cmake.in)
+file(WRITE ${config_in} [[
+@PACKAGE_INIT@
+include("${CMAKE_CURRENT_LIST_DIR}/zemlinkTargets.cmake")
+set_and_check(zemlink_MODULE_DIR "@PACKAGE_ZEM_INSTALL_MODULEDIR@")
+check_required_components(zemlink)
+]])
+configure_package_config_file(${config_in} ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfig.cmake
+  INSTALL_DESTINATION ${ZEM_INSTALL_CMAKEDIR}
+  PATH_VARS ZEM_INSTALL_MODULEDIR)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake
+  DESTINATION ${ZEM_INSTALL_CMAKEDIR})
+
+# pkg-config, found relative to the .pc file so that the installed tree can
+# be moved (and installed with --prefix).
+if(NOT WIN32)
+  file(RELATIVE_PATH ZEM_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" ZEM_PC_TO_PREFIX "${ZEM_PC_TO_PREFIX}")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/zemlink.pc @ONLY CONTENT [[
+prefix=${pcfiledir}/@ZEM_PC_TO_PREFIX@
+libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
+includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
+moduledir=${prefix}/@ZEM_INSTALL_MODULEDIR@
+
+Name: zemlink
+Description: One call interface to data-link adapters, through device modules
+Version: @PROJECT_VERSION@
+Libs: -L${libdir} -lzemlink
+Cflags: -I${includedir}
+]])
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zemlink.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

@@ -1,0 +1,38 @@
+// The zemlink-inspect program itself: what goes to which stream, and its
+// exit codes. Each case starts one process, so there are few of them.
+#include <gtest/gtest.h>
+
+#include "tests/tools/json_value.hpp"
+#include "tests/tools/run_program.hpp"
+
+namespace zem::test {
+namespace {
+
+TEST(InspectProgram, WritesReportsToStandardOutputAndErrorsToStandardError) {
+    const ProgramRun help = RunProgram("zemlink-inspect", {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: zemlink-inspect", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const ProgramRun report = RunProgram("zemlink-inspect", {"--json", "config", "example-config/zemlink.ini", "5"});
+    EXPECT_EQ(report.exitCode, 0) << report.err;
+    Json json;
+    ASSERT_TRUE(JsonParser::Parse(report.out, &json)) << report.out;
+    ASSERT_EQ(json["devices"].items.size(), 1u);
+    EXPECT_EQ(json["devices"][0]["open"].text, "InitTCP_IP");
+    EXPECT_EQ(json["devices"][0]["params"]["TcpPort"].number, 5000);
+
+    const ProgramRun missing = RunProgram("zemlink-inspect", {"config", "no-such-file.ini"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err.rfind("zemlink-inspect: cannot read configuration file no-such-file.ini: ", 0), 0u)
+        << missing.err;
+
+    const ProgramRun usage = RunProgram("zemlink-inspect", {"config"});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_NE(usage.err.find("Try 'zemlink-inspect --help'."), std::string::npos) << usage.err;
+}
+
+}  // namespace
+}  // namespace zem::test

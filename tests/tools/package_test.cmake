@@ -1,0 +1,113 @@
+# Installs the build into a prefix of its own, builds the example
+# application against the installed package (and, on Linux, once more with
+# the flags of pkg-config) and runs it on the installed stand-in module,
+# directly and through the installed tracing module, whose log it checks.
+#
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... [-DWINDOWS=ON]
+#         [-DSANITIZE=...] [-DCC=...] [-DRUN=...] -P package_test.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  cmake_parse_arguments(ARG "" "DIR;OUT" "COMMAND" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${WORK})
+  endif()
+  execute_process(COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_DIR}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    list(JOIN ARG_COMMAND " " line)
+    message(FATAL_ERROR "failed (${result}): ${line}\n${out}\n${err}")
+  endif()
+  if(ARG_OUT)
+    set(${ARG_OUT} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(expect text pattern what)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "${what}: no match for\n  ${pattern}\nin:\n${text}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+set(prefix ${WORK}/prefix)
+run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+foreach(file include/zemlink.h include/zemlink_entries.h include/zemlink_params.h include/zemlink_types.h
+             lib/cmake/zemlink/zemlinkConfig.cmake)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+set(app_args -S ${SOURCE_DIR}/examples/app -B ${WORK}/app -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
+if(WINDOWS)
+  set(modules ${prefix}/bin)
+  set(suffix .dll)
+  set(dot .\\)
+  list(APPEND app_args -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-i686.cmake)
+  foreach(file bin/zemlink.dll lib/libzemlink.dll.a lib/zemlink.def)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "not installed: ${file}")
+    endif()
+  endforeach()
+else()
+  set(modules ${prefix}/lib/zemlink)
+  set(suffix .so)
+  set(dot ./)
+  if(SANITIZE)
+    list(APPEND app_args -DCMAKE_C_FLAGS=-fsanitize=${SANITIZE} -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=${SANITIZE})
+  endif()
+endif()
+run(COMMAND ${CMAKE_COMMAND} ${app_args})
+run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/app)
+
+# The application runs in the module folder, so that short relative names
+# reach the module (at most 79 characters) and the configuration file (27).
+configure_file(${SOURCE_DIR}/examples/zemlink.ini ${modules}/zemlink.ini COPYONLY)
+set(app ${WORK}/app/zemlink-example)
+if(WINDOWS)
+  set(app ${app}.exe)
+endif()
+
+# Device 2 is a serial-H link: only InitZEM opens that kind.
+run(COMMAND ${RUN} ${app} ${dot}zemlink_standin${suffix} ${dot}zemlink.ini 2 DIR ${modules} OUT out)
+expect("${out}" "InitCommLink COM2 +-> 0\n  handle 0x0001" "explicit open")
+expect("${out}" "InitZEM device 2 +-> 0\n  handle 0x4001, kind bits 0x4000" "open by device number")
+expect("${out}" "RestoreZEM +-> 0" "close by RestoreZEM")
+
+# The same through the tracer: the application's results do not change,
+# and the log shows each call as the module received it.
+file(WRITE ${modules}/zemlink_tracer.ini "module = zemlink_standin${suffix}\nlog = trace.log\n")
+run(COMMAND ${RUN} ${app} ${dot}zemlink_tracer${suffix} ${dot}zemlink.ini 2 DIR ${modules} OUT traced)
+if(NOT traced STREQUAL out)
+  message(FATAL_ERROR "the tracer changed what the application saw:\n${out}\n---\n${traced}")
+endif()
+file(READ ${modules}/trace.log log)
+expect("${log}" "tracer: loaded [^\n]*zemlink_standin" "the tracer names the real module")
+expect("${log}" "InitCommLink\\(link=[^)]*\\) = 0 in [0-9]+ us; handle 0x0001; params 01 04\n" "explicit open")
+expect("${log}" "LoadZEMBuffer\\(instance=1, a=0x[0-9a-f]+, b=0x0000, c=0x0010\\) = 0" "narrow arguments")
+expect("${log}" "RestoreCommLink\\(instance=1\\) = 0[^\n]*\n[^\n]*tracer: let go of" "last close lets go")
+# Serial H: the block that InitZEM decoded from "COM3 /H B19200 Modem ATZ".
+expect("${log}" "InitCommLink\\(link=[^)]*\\) = 0 in [0-9]+ us; handle 0x0001; params 02 01 00 4d 6f 64 65 6d 20 41 54 5a\n"
+  "open by device number")
+
+# The installed inspector, on the installed module.
+run(COMMAND ${RUN} ${prefix}/bin/zemlink-inspect module ${dot}zemlink_standin${suffix} DIR ${modules} OUT report)
+expect("${report}" "exports 60 of the 60 entries" "inspector")
+
+if(NOT WINDOWS AND CC)
+  find_program(pkgconfig pkg-config REQUIRED)
+  set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+  run(COMMAND ${pkgconfig} --cflags --libs zemlink OUT flags)
+  string(STRIP "${flags}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(sanitize "")
+  if(SANITIZE)
+    set(sanitize -fsanitize=${SANITIZE})
+  endif()
+  run(COMMAND ${CC} ${sanitize} ${SOURCE_DIR}/examples/app/main.c ${flags} -Wl,-rpath,${prefix}/lib
+              -o ${WORK}/zemlink-example-pc)
+  run(COMMAND ${WORK}/zemlink-example-pc ./zemlink_standin.so DIR ${modules} OUT pc_out)
+  expect("${pc_out}" "RestoreCommLink +-> 0" "application built with pkg-config")
+endif()
