@@ -29,7 +29,7 @@ Block LastBlock(const std::string& path, EntryId entry, int32_t* calls) {
     Block block(ZEM_LINK_PARAMS_SIZE, 0xEE);
 #if defined(_WIN32)
     HMODULE module = GetModuleHandleA(path.c_str());
-    auto fn = module != nullptr ? reinterpret_cast<RecorderLastBlockFn>(GetProcAddress(module, RECORDER_LAST_BLOCK))
+    auto fn = module != nullptr ? reinterpret_cast<RecorderLastBlockFn>(reinterpret_cast<void*>(GetProcAddress(module, RECORDER_LAST_BLOCK)))
                                 : nullptr;
 #else
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);

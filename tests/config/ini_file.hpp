@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace zem::test {
@@ -54,6 +55,15 @@ ProfileAnswer Ask(Reader read, const std::string& section, const std::string& ke
     answer.result = read(section.c_str(), key.c_str(), "INVALID", buffer, sizeof(buffer), path);
     answer.buffer.assign(buffer, sizeof(buffer));
     return answer;
+}
+
+inline void PrintTo(const ProfileAnswer& answer, std::ostream* out) {
+    *out << "result " << answer.result << ", buffer \"";
+    for (unsigned char c : answer.buffer) {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') *out << c;
+        else *out << "\\x" << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+    }
+    *out << '"';
 }
 
 inline ProfileAnswer Expected(const std::string& value) {

@@ -123,9 +123,11 @@ inline const std::vector<IniCorpusFile> kIniCorpus = {
          Repeat('d', 200) + "\nE=\"" + Repeat('e', 77) + "\"\nF='" + Repeat('f', 79) + "'\nG=\"" +
          Repeat('g', 81) + "\"\nH=" + Repeat('h', 70000) + "\nI=after\n",
      {"L"}, {"A", "B", "C", "D", "E", "F", "G", "H", "I"}},
+    // ASCII only behind the mark: the Windows reader decodes the rest of
+    // such a file as UTF-8, ours keeps the bytes.
     {"bom",
-     "\xEF\xBB\xBF[S]\r\nK=v\r\n[T]\r\n\xEF\xBB\xBFK=w\r\n",
-     {"S", "T", "\xEF\xBB\xBF[S]"}, {"K", "\xEF\xBB\xBFK"}},
+     "\xEF\xBB\xBF[S]\r\nK=v\r\n[T]\r\n\xEF\xBB\xBFK=w\r\nL=x\r\n",
+     {"S", "T", "\xEF\xBB\xBF[S]"}, {"K", "L"}},
     {"implicit_section",
      "K=top\n[]\nK=empty\n[S]\nK=s\n[ ]\nK=blank\n",
      {"", " ", "S"}, {"K"}},
