@@ -11,12 +11,15 @@
 
 namespace zem {
 
-// Forwarded to `slot` when `refusal` is 0; otherwise refused with
-// ERR_BAD_HANDLE or ERR_NOT_SUPPORTED.
+// What a route does with one kind value: below kSlotCount, the slot whose
+// module serves the call; otherwise the refusal code itself, ERR_BAD_HANDLE
+// or ERR_NOT_SUPPORTED. One byte, so that a forward decides with one load
+// and one compare.
 struct RouteOutcome {
-    uint8_t slot;
-    uint8_t refusal;
+    uint8_t value;
+    constexpr bool IsRefusal() const { return value >= kSlotCount; }
 };
+static_assert(ERR_BAD_HANDLE >= kSlotCount && ERR_NOT_SUPPORTED >= kSlotCount, "a refusal code is never a slot");
 
 struct Route {
     RouteOutcome outcomes[16];  // indexed by KindIndex(kind bits)
@@ -26,19 +29,19 @@ namespace route_building {
 
 constexpr Route RefuseAll(int32_t refusal) {
     Route route{};
-    for (RouteOutcome& outcome : route.outcomes) outcome = {0, static_cast<uint8_t>(refusal)};
+    for (RouteOutcome& outcome : route.outcomes) outcome = {static_cast<uint8_t>(refusal)};
     return route;
 }
 
 // Each kind of the given slots goes to its own slot.
 constexpr Route Serve(Route route, std::initializer_list<ModuleSlot> slots) {
     for (ModuleSlot slot : slots)
-        route.outcomes[KindIndex(kSlotKindBits[SlotIndex(slot)])] = {static_cast<uint8_t>(SlotIndex(slot)), 0};
+        route.outcomes[KindIndex(kSlotKindBits[SlotIndex(slot)])] = {static_cast<uint8_t>(SlotIndex(slot))};
     return route;
 }
 
 constexpr Route Refuse(Route route, std::initializer_list<uint16_t> kinds, int32_t refusal) {
-    for (uint16_t kind : kinds) route.outcomes[KindIndex(kind)] = {0, static_cast<uint8_t>(refusal)};
+    for (uint16_t kind : kinds) route.outcomes[KindIndex(kind)] = {static_cast<uint8_t>(refusal)};
     return route;
 }
 
