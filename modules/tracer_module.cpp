@@ -90,7 +90,7 @@ bool IsAbsolute(const std::string& path) {
 #endif
 }
 
-void* LoadModule(const std::string& path, std::string* reason) {
+void* OpenRealModule(const std::string& path, std::string* reason) {
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr) *reason = "the loader refused it, error " + std::to_string(GetLastError());
@@ -113,7 +113,7 @@ Address FindEntry(void* module, const char* name) {
 #endif
 }
 
-void FreeModule(void* module) {
+void ReleaseModule(void* module) {
 #if defined(_WIN32)
     FreeLibrary(static_cast<HMODULE>(module));
 #else
@@ -204,7 +204,7 @@ Tracer g_tracer;
 
 void WriteLine(const std::string& line) {
     std::lock_guard<std::mutex> hold(g_tracer.logLock);
-    if (g_tracer.log == nullptr) g_tracer.log = fopen(g_tracer.settings.log.c_str(), "a");
+    if (g_tracer.log == nullptr) g_tracer.log = fopen(g_tracer.settings.log.c_str(), "ab");
     if (g_tracer.log == nullptr) return;
     fputs(line.c_str(), g_tracer.log);
     fputc('\n', g_tracer.log);
@@ -242,7 +242,7 @@ void SetUp() {
         return;
     }
     std::string reason;
-    g_tracer.module = LoadModule(g_tracer.settings.module, &reason);
+    g_tracer.module = OpenRealModule(g_tracer.settings.module, &reason);
     if (g_tracer.module == nullptr) {
         g_tracer.settings.problem = "cannot load " + g_tracer.settings.module + ": " + reason;
         Note(g_tracer.settings.problem + "; every call answers 41");
@@ -263,7 +263,7 @@ void CountClose(int32_t result) {
     if (g_tracer.openLinks > 0) --g_tracer.openLinks;
     if (result != 0 || g_tracer.openLinks != 0 || !g_tracer.ready) return;
     if (g_tracer.module != nullptr) {
-        FreeModule(g_tracer.module);
+        ReleaseModule(g_tracer.module);
         Note("let go of " + g_tracer.settings.module);
     }
     g_tracer.module = nullptr;

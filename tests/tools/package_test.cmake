@@ -30,6 +30,7 @@ function(expect text pattern what)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
 set(prefix ${WORK}/prefix)
 run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
@@ -45,6 +46,7 @@ if(WINDOWS)
   set(modules ${prefix}/bin)
   set(suffix .dll)
   set(dot .\\)
+  set(exe .exe)
   list(APPEND app_args -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-i686.cmake)
   foreach(file bin/zemlink.dll lib/libzemlink.dll.a lib/zemlink.def)
     if(NOT EXISTS ${prefix}/${file})
@@ -55,6 +57,7 @@ else()
   set(modules ${prefix}/lib/zemlink)
   set(suffix .so)
   set(dot ./)
+  set(exe "")
   if(SANITIZE)
     list(APPEND app_args -DCMAKE_C_FLAGS=-fsanitize=${SANITIZE} -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=${SANITIZE})
   endif()
@@ -65,10 +68,7 @@ run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/app)
 # The application runs in the module folder, so that short relative names
 # reach the module (at most 79 characters) and the configuration file (27).
 configure_file(${SOURCE_DIR}/examples/zemlink.ini ${modules}/zemlink.ini COPYONLY)
-set(app ${WORK}/app/zemlink-example)
-if(WINDOWS)
-  set(app ${app}.exe)
-endif()
+set(app ${WORK}/app/zemlink-example${exe})
 
 # Device 2 is a serial-H link: only InitZEM opens that kind.
 run(COMMAND ${RUN} ${app} ${dot}zemlink_standin${suffix} ${dot}zemlink.ini 2 DIR ${modules} OUT out)
@@ -93,7 +93,7 @@ expect("${log}" "InitCommLink\\(link=[^)]*\\) = 0 in [0-9]+ us; handle 0x0001; p
   "open by device number")
 
 # The installed inspector, on the installed module.
-run(COMMAND ${RUN} ${prefix}/bin/zemlink-inspect module ${dot}zemlink_standin${suffix} DIR ${modules} OUT report)
+run(COMMAND ${RUN} ${prefix}/bin/zemlink-inspect${exe} module ${dot}zemlink_standin${suffix} DIR ${modules} OUT report)
 expect("${report}" "exports 60 of the 60 entries" "inspector")
 
 if(NOT WINDOWS AND CC)
