@@ -288,9 +288,12 @@ TEST_F(Exports, EveryForwarderTakesItsArgumentsAsFullWords) {
         uint32_t removed = 0;
         EXPECT_EQ(CallCountingRemovedBytes(fn, words, static_cast<uint32_t>(count), &removed), 0);
         expectArrived(++calls);
-        // Another call through a pointer of the wrong size would corrupt
-        // the stack.
-        ASSERT_EQ(removed, 4 * count) << "the export removes a different number of arguments";
+        if (removed != 4 * count) {
+            // A call through a pointer of the promised size would now
+            // corrupt the stack; go on with the other exports.
+            ADD_FAILURE() << "the export removes " << removed << " bytes of arguments, not " << 4 * count;
+            continue;
+        }
 #endif
         EXPECT_EQ(CallWithWords(fn, words, count), 0) << "the stand-in did not know the instance";
         expectArrived(++calls);
