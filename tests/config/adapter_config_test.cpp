@@ -151,7 +151,7 @@ protected:
         ASSERT_EQ(ReadAdapterConfig(&config, "zem.ini"), c.expect.result);
         if (c.expect.result != 0) return;
         EXPECT_EQ(BytesOf(config), BytesOf(c.expect.record));
-        EXPECT_EQ(config.DeviceNumber, 3);
+        EXPECT_EQ(int{config.DeviceNumber}, 3);
         EXPECT_STREQ(config.ParamString, c.params);
         EXPECT_EQ(config.DeviceName[0] | config.DeviceDescription[0], 0) << "an adapter entry names no device";
     }
@@ -185,7 +185,7 @@ TEST_F(ConfigReader, SectionNamesCarryTheSignedDeviceNumber) {
     int32_t result = -1;
     const AdapterConfig config = Read(-3, "zem.ini", nullptr, &result);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(config.ConfigKind, CONFIG_USB);
+    EXPECT_EQ(int32_t{config.ConfigKind}, CONFIG_USB);
 }
 
 TEST_F(ConfigReader, EveryValueIsReadFromTheConfiguredFileWithTheDefault) {
@@ -209,7 +209,7 @@ TEST_F(ConfigReader, APresentAdapterEntryDecidesAloneEvenWhenEmpty) {
     fake.profile["ZEMInformation3/ZEMParams"] = "INVALID";
     const AdapterConfig config = Read(3, "zem.ini", nullptr, &result);
     EXPECT_EQ(result, 0) << "a value of INVALID counts as missing";
-    EXPECT_EQ(config.ConfigKind, CONFIG_USB);
+    EXPECT_EQ(int32_t{config.ConfigKind}, CONFIG_USB);
 }
 
 struct DeviceCase {
