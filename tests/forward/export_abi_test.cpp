@@ -172,7 +172,7 @@ public:
 #endif
     }
     template <typename Fn>
-    Fn Find(const char* name, Fn /*type*/) const {
+    Fn Find(const char* name) const {
         return reinterpret_cast<Fn>(Find(name));
     }
 
@@ -248,9 +248,9 @@ TEST_F(Exports, TheExportTableIsTheExportListUndecorated) {
 // of each narrow word, and remove exactly its arguments from the stack.
 TEST_F(Exports, EveryForwarderTakesItsArgumentsAsFullWords) {
     ASSERT_TRUE(library.Loaded()) << libraryPath;
-    const auto setTcpIpFile = library.Find("SetTcp_IpDLL", &::SetTcp_IpDLL);
-    const auto open = library.Find("InitTCP_IP", &::InitTCP_IP);
-    const auto close = library.Find("RestoreTCP_IP", &::RestoreTCP_IP);
+    const auto setTcpIpFile = library.Find<decltype(&::SetTcp_IpDLL)>("SetTcp_IpDLL");
+    const auto open = library.Find<decltype(&::InitTCP_IP)>("InitTCP_IP");
+    const auto close = library.Find<decltype(&::RestoreTCP_IP)>("RestoreTCP_IP");
     ASSERT_TRUE(setTcpIpFile && open && close);
     ASSERT_EQ(setTcpIpFile(standinPath.c_str()), 0);
     LinkHandle link = 0;
