@@ -16,9 +16,14 @@ struct NamedOpen {
 };
 
 inline constexpr NamedOpen kOpens[] = {
-    {"InitCommLink", kInitCommLink},   {"InitPCCard", kInitPCCard},     {"InitTCP_IP", kInitTCP_IP},
-    {"InitTCP_IPListen", kInitTCP_IPListen}, {"OpenSerialH", kOpenSerialH}, {"InitUSBLink", kInitUSBLink},
-    {"OpenSerialN", kOpenSerialN},     {"OpenWireless", kOpenWireless},
+    {"InitCommLink", kInitCommLink},
+    {"InitPCCard", kInitPCCard},
+    {"InitTCP_IP", kInitTCP_IP},
+    {"InitTCP_IPListen", kInitTCP_IPListen},
+    {"OpenSerialH", kOpenSerialH},
+    {"InitUSBLink", kInitUSBLink},
+    {"OpenSerialN", kOpenSerialN},
+    {"OpenWireless", kOpenWireless},
 };
 
 inline const char* SlotName(ModuleSlot slot) {
