@@ -50,7 +50,7 @@ bool Record(int entry, int32_t* result, Args... args) {
 
 bool IsOpen(uint16_t instance) { return instance <= kMaxInstance && g_state.open[instance]; }
 
-int32_t Open(int entry, LinkHandle* link, void* params) {
+[[maybe_unused]] int32_t Open(int entry, LinkHandle* link, void* params) {
     std::lock_guard<std::mutex> hold(g_lock);
     int32_t result = 0;
     if (Record(entry, &result, reinterpret_cast<uintptr_t>(link), reinterpret_cast<uintptr_t>(params))) return result;
@@ -65,7 +65,7 @@ int32_t Open(int entry, LinkHandle* link, void* params) {
     return STANDIN_NO_INSTANCE;
 }
 
-int32_t Close(int entry, uint16_t instance) {
+[[maybe_unused]] int32_t Close(int entry, uint16_t instance) {
     std::lock_guard<std::mutex> hold(g_lock);
     int32_t result = 0;
     if (Record(entry, &result, instance)) return result;
@@ -82,7 +82,7 @@ int32_t Call(int entry, uint16_t instance, Args... args) {
     return IsOpen(instance) ? 0 : STANDIN_NOT_OPEN;
 }
 
-bool IsClose(int entry) {
+[[maybe_unused]] bool IsClose(int entry) {
     return entry == kRestoreCommLink || entry == kRestorePCCard || entry == kRestoreTCP_IP || entry == kRestoreUSBLink;
 }
 
