@@ -22,14 +22,13 @@ template <EntryId id, const Route& route, typename... Args>
 [[gnu::always_inline]] inline int32_t Forward(LinkHandle link, Args... args) {
     static_assert(std::is_same_v<EntryFn<id>, int32_t(ZEM_CALL*)(uint16_t, Args...)>,
                   "the export's arguments differ from the entry's shape in the entry list");
-    const uint32_t bits = HandleBits(link);
-    const RouteOutcome outcome = route.outcomes[(bits & KIND_MASK) >> 12];
+    const RouteOutcome outcome = route.outcomes[KindIndex(KindOf(link))];
     // A refused kind never reaches the table, loaded module or not.
     if (outcome.IsRefusal()) return outcome.value;
     const EntryFn<id> entry = Entry<id>(outcome.value);
     if (entry == nullptr) return ERR_NO_ENTRY;
     // Bits 11..9 go with the kind bits: a module sees its instance number only.
-    return entry(static_cast<uint16_t>(bits & INSTANCE_MASK), args...);
+    return entry(InstanceOf(link), args...);
 }
 
 }  // namespace zem
