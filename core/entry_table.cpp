@@ -2,17 +2,17 @@
 
 namespace zem {
 
-constinit std::atomic<EntryAddress> g_entryCells[kSlotCount][kEntryCount] = {};
+constinit std::atomic<EntryAddress> g_entryCells[kEntryCount][kSlotCount] = {};
 
 void LoadEntryRow(ModuleSlot slot, ModuleHandle module) {
     Platform& platform = CurrentPlatform();
     for (int i = 0; i < kEntryCount; ++i)
-        g_entryCells[SlotIndex(slot)][i].store(platform.FindEntry(module, kEntries[i].name),
+        g_entryCells[i][SlotIndex(slot)].store(platform.FindEntry(module, kEntries[i].name),
                                                std::memory_order_release);
 }
 
 void ClearEntryRow(ModuleSlot slot) {
-    for (auto& cell : g_entryCells[SlotIndex(slot)]) cell.store(nullptr, std::memory_order_release);
+    for (auto& cells : g_entryCells) cells[SlotIndex(slot)].store(nullptr, std::memory_order_release);
 }
 
 }  // namespace zem

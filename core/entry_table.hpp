@@ -2,6 +2,8 @@
 // module exports under the entry's name. Forwarders on any thread read
 // cells while opens and closes of other kinds write other rows, so each
 // cell is an atomic: a read is one plain load and never takes a lock.
+// The seven cells of one entry lie side by side, so that a forwarder, whose
+// entry is fixed, reaches its cell with one indexed load from the slot.
 #pragma once
 
 #include <atomic>
@@ -12,10 +14,10 @@
 
 namespace zem {
 
-extern std::atomic<EntryAddress> g_entryCells[kSlotCount][kEntryCount];
+extern std::atomic<EntryAddress> g_entryCells[kEntryCount][kSlotCount];
 
 inline EntryAddress ReadCell(int slot, EntryId id) {
-    return g_entryCells[slot][EntryIndex(id)].load(std::memory_order_acquire);
+    return g_entryCells[EntryIndex(id)][slot].load(std::memory_order_acquire);
 }
 inline EntryAddress ReadCell(ModuleSlot slot, EntryId id) { return ReadCell(SlotIndex(slot), id); }
 

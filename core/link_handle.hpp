@@ -25,6 +25,6 @@ constexpr uint16_t KindOf(LinkHandle link) { return HandleBits(link) & KIND_MASK
 constexpr uint16_t InstanceOf(LinkHandle link) { return HandleBits(link) & INSTANCE_MASK; }
 
 // The kind bits as an index 0..15, for tables over all sixteen values.
-constexpr int KindIndex(uint16_t kindBits) { return kindBits >> 12; }
+constexpr int KindIndex(uint32_t kindBits) { return static_cast<int>(kindBits >> 12); }
 
 }  // namespace zem

@@ -151,7 +151,8 @@ protected:
         ASSERT_EQ(ReadAdapterConfig(&config, "zem.ini"), c.expect.result);
         if (c.expect.result != 0) return;
         EXPECT_EQ(BytesOf(config), BytesOf(c.expect.record));
-        EXPECT_EQ(int{config.DeviceNumber}, 3);
+        const int device = config.DeviceNumber;  // a packed field: read by value
+        EXPECT_EQ(device, 3);
         EXPECT_STREQ(config.ParamString, c.params);
         EXPECT_EQ(config.DeviceName[0] | config.DeviceDescription[0], 0) << "an adapter entry names no device";
     }
