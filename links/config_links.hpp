@@ -34,7 +34,6 @@ int32_t OpenCommLink(LinkHandle* link, void* params, const RedirectChain* chain)
 int32_t OpenConfigured(LinkHandle* link, int16_t device, const RedirectChain* outer);
 
 struct ConfigOpen {
-    const char* name;  // the open operation, as the interface names it
     // Its slot, kind bits, module file and required entries. The USB open
     // chooses its file by the Windows version at each open (UsbModuleFile);
     // the file given here is the one of every NT-family Windows and Linux.
@@ -44,13 +43,13 @@ struct ConfigOpen {
 
 // The open that each ConfigKind leads to, indexed by ConfigKind.
 inline constexpr ConfigOpen kConfigOpens[kConfigKindCount] = {
-    {"InitCommLink", &kInitCommLink, OpenCommLink},
-    {"InitPCCard", &kInitPCCard, [](LinkHandle* l, void* p, const RedirectChain*) { return InitPCCard(l, p); }},
-    {"InitTCP_IP", &kInitTCP_IP, [](LinkHandle* l, void* p, const RedirectChain*) { return InitTCP_IP(l, p); }},
-    {"InitUSBLink", &kInitUSBLink, [](LinkHandle* l, void* p, const RedirectChain*) { return InitUSBLink(l, p); }},
-    {"OpenSerialH", &kOpenSerialH, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenSerialH(l, p); }},
-    {"OpenSerialN", &kOpenSerialN, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenSerialN(l, p); }},
-    {"OpenWireless", &kOpenWireless, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenWireless(l, p); }},
+    {&kInitCommLink, OpenCommLink},
+    {&kInitPCCard, [](LinkHandle* l, void* p, const RedirectChain*) { return InitPCCard(l, p); }},
+    {&kInitTCP_IP, [](LinkHandle* l, void* p, const RedirectChain*) { return InitTCP_IP(l, p); }},
+    {&kInitUSBLink, [](LinkHandle* l, void* p, const RedirectChain*) { return InitUSBLink(l, p); }},
+    {&kOpenSerialH, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenSerialH(l, p); }},
+    {&kOpenSerialN, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenSerialN(l, p); }},
+    {&kOpenWireless, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenWireless(l, p); }},
 };
 static_assert(CONFIG_SERIAL == 0 && CONFIG_PCCARD == 1 && CONFIG_TCPIP == 2 && CONFIG_USB == 3 &&
               CONFIG_SERIAL_H == 4 && CONFIG_SERIAL_N == 5 && CONFIG_WIRELESS == 6);

@@ -38,7 +38,7 @@ TEST(RequiredSets, HaveTheSizesOfTheOpenTable) {
         {kInitCommLink, 43}, {kInitPCCard, 42}, {kInitTCP_IP, 53},  {kInitTCP_IPListen, 46},
         {kOpenSerialH, 53},  {kInitUSBLink, 52}, {kOpenSerialN, 23}, {kOpenWireless, 43},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.open.required.Size(), c.size) << EntryName(c.open.openEntry);
+    for (const Case& c : cases) EXPECT_EQ(c.open.required.Size(), c.size) << c.open.name;
 }
 
 TEST(RequiredSets, ListenDiffersFromTcpIpOnlyInTheRmGroup) {

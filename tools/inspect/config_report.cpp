@@ -234,7 +234,7 @@ std::string ConfigText(const ConfigReport& report) {
         AddLine(text, "block", BlockBytes(c.Params));
         const ConfigOpen& open = kConfigOpens[c.ConfigKind];
         const OpenOperation& op = *open.operation;
-        AddLine(text, "open", std::string(open.name) + ": " + SlotName(op.slot) + " slot, kind bits " +
+        AddLine(text, "open", std::string(op.name) + ": " + SlotName(op.slot) + " slot, kind bits " +
                                   Hex16(op.kindBits) + ", " + std::to_string(op.required.Size()) +
                                   " entries required");
         const ModuleFile file = FileOf(op);
@@ -289,7 +289,7 @@ std::string ConfigJson(const ConfigReport& report) {
         json.Key("block").String(BlockBytes(c.Params));
         const ConfigOpen& open = kConfigOpens[c.ConfigKind];
         const OpenOperation& op = *open.operation;
-        json.Key("open").String(open.name);
+        json.Key("open").String(op.name);
         json.Key("slot").String(SlotName(op.slot));
         json.Key("kind_bits").String(Hex16(op.kindBits));
         json.Key("required").Number(op.required.Size());

@@ -33,10 +33,10 @@ bool InspectModule(const std::string& file, ModuleReport* report, std::string* r
     }
     os.CloseModule(module);
 
-    for (const NamedOpen& named : kOpens) {
-        OpenVerdict verdict{&named, named.open.required.Size(), {}};
+    for (const OpenOperation* open : kOpens) {
+        OpenVerdict verdict{open, open->required.Size(), {}};
         for (int i = 0; i < kEntryCount; ++i)
-            if (named.open.required.Contains(static_cast<EntryId>(i)) && !found[i])
+            if (open->required.Contains(static_cast<EntryId>(i)) && !found[i])
                 verdict.missing.push_back(kEntries[i].name);
         report->opens.push_back(verdict);
     }
@@ -54,7 +54,7 @@ std::string ModuleText(const ModuleReport& report) {
     text += line;
     for (const OpenVerdict& v : report.opens) {
         const std::string verdict = v.Accepted() ? "accepted" : "refused, lacks " + Join(v.missing);
-        snprintf(line, sizeof(line), "  %-17s %-9s %5d  ", v.open->name, SlotName(v.open->open.slot), v.required);
+        snprintf(line, sizeof(line), "  %-17s %-9s %5d  ", v.open->name, SlotName(v.open->slot), v.required);
         text += line + verdict + "\n";
     }
     text +=
@@ -74,9 +74,9 @@ std::string ModuleJson(const ModuleReport& report) {
     for (const OpenVerdict& v : report.opens) {
         json.BeginObject();
         json.Key("open").String(v.open->name);
-        json.Key("slot").String(SlotName(v.open->open.slot));
-        json.Key("kind_bits").String(Hex16(v.open->open.kindBits));
-        json.Key("open_entry").String(EntryName(v.open->open.openEntry));
+        json.Key("slot").String(SlotName(v.open->slot));
+        json.Key("kind_bits").String(Hex16(v.open->kindBits));
+        json.Key("open_entry").String(EntryName(v.open->openEntry));
         json.Key("required").Number(v.required);
         json.Key("accepted").Bool(v.Accepted());
         json.Key("missing").StringArray(v.missing);

@@ -10,7 +10,7 @@
 namespace zem::inspect {
 
 struct OpenVerdict {
-    const NamedOpen* open;
+    const OpenOperation* open;
     int required;                      // entries in the open's required set
     std::vector<std::string> missing;  // required entries the module lacks
     bool Accepted() const { return missing.empty(); }

@@ -10,22 +10,6 @@
 
 namespace zem::inspect {
 
-struct NamedOpen {
-    const char* name;  // the operation, as the library calls it
-    const OpenOperation& open;
-};
-
-inline constexpr NamedOpen kOpens[] = {
-    {"InitCommLink", kInitCommLink},
-    {"InitPCCard", kInitPCCard},
-    {"InitTCP_IP", kInitTCP_IP},
-    {"InitTCP_IPListen", kInitTCP_IPListen},
-    {"OpenSerialH", kOpenSerialH},
-    {"InitUSBLink", kInitUSBLink},
-    {"OpenSerialN", kOpenSerialN},
-    {"OpenWireless", kOpenWireless},
-};
-
 inline const char* SlotName(ModuleSlot slot) {
     constexpr const char* kNames[kSlotCount] = {"serial", "PC card", "TCP/IP", "serial H",
                                                 "USB",    "serial N", "wireless"};
