@@ -23,10 +23,14 @@ template <EntryId id, const Route& route, typename... Args>
     static_assert(std::is_same_v<EntryFn<id>, int32_t(ZEM_CALL*)(uint16_t, Args...)>,
                   "the export's arguments differ from the entry's shape in the entry list");
     const RouteOutcome outcome = route.outcomes[KindIndex(KindOf(link))];
-    // A refused kind never reaches the table, loaded module or not.
-    if (outcome.IsRefusal()) return outcome.value;
+    // A refused kind never reaches the table, loaded module or not. Refusals
+    // and empty cells are the rare paths, so the call itself runs straight
+    // through to the module without a taken branch.
+    if (outcome.IsRefusal()) [[unlikely]]
+        return outcome.value;
     const EntryFn<id> entry = Entry<id>(outcome.value);
-    if (entry == nullptr) return ERR_NO_ENTRY;
+    if (entry == nullptr) [[unlikely]]
+        return ERR_NO_ENTRY;
     // Bits 11..9 go with the kind bits: a module sees its instance number only.
     return entry(InstanceOf(link), args...);
 }
