@@ -32,7 +32,7 @@ SlotState& StateOf(ModuleSlot slot) { return g_slots[SlotIndex(slot)]; }
 
 int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
     SlotState& state = StateOf(slot);
-    if (state.module != nullptr || state.openCount != 0) return 0;
+    if (!NeedsLoad(state)) return 0;
 
     ModuleHandle module = CurrentPlatform().OpenModule(fileName);
     if (module == nullptr) return ERR_MODULE;
@@ -53,7 +53,7 @@ int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
 
 int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params) {
     SlotState& state = StateOf(open.slot);
-    if (state.module == nullptr && state.openCount == 0) {
+    if (NeedsLoad(state)) {
         // The name is read only when it is about to be loaded.
         ModuleName fileName;
         CopyModuleName(open.file, fileName);
@@ -68,7 +68,7 @@ int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params) {
     const int32_t result = entry(link, params);
     if (result != 0) return result;
 
-    if (link != nullptr) *link = static_cast<LinkHandle>(HandleBits(*link) | open.kindBits);
+    SetKindBits(link, open.kindBits);
     ++state.openCount;
     return 0;
 }

@@ -18,6 +18,15 @@ struct SlotState {
 // only ever touched by one thread at a time.
 SlotState& StateOf(ModuleSlot slot);
 
+// A slot loads its module only while it has no module and no open link.
+inline bool NeedsLoad(const SlotState& state) { return state.module == nullptr && state.openCount == 0; }
+
+// Sets an open's kind bits in the handle word the module wrote; a null
+// word is never written through.
+inline void SetKindBits(LinkHandle* link, uint16_t kindBits) {
+    if (link != nullptr) *link = static_cast<LinkHandle>(HandleBits(*link) | kindBits);
+}
+
 // Loads the slot's module and checks it against the required set, only
 // when the slot has no module and no open link; otherwise does nothing.
 // 0, or ERR_MODULE when the file does not load or lacks a required entry.

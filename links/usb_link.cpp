@@ -32,7 +32,7 @@ ZEM_API int32_t ZEM_CALL InitUSBLink(LinkHandle* link, void* params) {
         --state.openCount;
         return result;
     }
-    if (link != nullptr) *link = static_cast<LinkHandle>(HandleBits(*link) | open.kindBits);
+    SetKindBits(link, open.kindBits);
     return 0;
 }
 

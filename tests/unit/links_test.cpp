@@ -101,27 +101,26 @@ TEST_F(Links, EachCloseAcceptsOnlyItsOwnKindAndCallsItsOwnEntry) {
     }
 }
 
+const OpenCase& FirstOpenOf(ModuleSlot slot) {
+    for (const OpenCase& o : kOpens)
+        if (o.slot == slot) return o;
+    return kOpens[0];
+}
+
 TEST_F(Links, EachCloseHandsTheInstanceToItsOwnSlotsModule) {
-    for (size_t i = 0; i < std::size(kClosesByKind); ++i) {
-        const CloseCase& c = kClosesByKind[i];
+    for (const CloseCase& c : kClosesByKind) {
         SCOPED_TRACE(c.name);
-        const char* file = nullptr;
-        for (const OpenCase& o : kOpens)
-            if (o.slot == c.slot) file = o.file;
+        const OpenCase& open = FirstOpenOf(c.slot);
         ResetLibraryState();
         FakePlatform fresh;
-        fresh.AddModule(file);
+        fresh.AddModule(open.file);
         LinkHandle link = 0;
         LinkParams params{};
-        for (const OpenCase& o : kOpens)
-            if (o.slot == c.slot) {
-                ASSERT_EQ(o.open(&link, &params), 0);
-                break;
-            }
+        ASSERT_EQ(open.open(&link, &params), 0);
         EXPECT_EQ(c.close(static_cast<LinkHandle>(link | 0x0E00)), 0);
         EXPECT_EQ(fresh.calls.back().entry, c.entry);
         EXPECT_EQ(fresh.calls.back().args, std::vector<uint64_t>{1});
-        EXPECT_FALSE(fresh.IsLoaded(file));
+        EXPECT_FALSE(fresh.IsLoaded(open.file));
     }
 }
 
