@@ -35,6 +35,9 @@ protected:
 };
 
 Platform& OsPlatform();
+
+// Gives the processor to another thread for a moment: what a lock waits with.
+void YieldToOtherThreads();
 Platform& CurrentPlatform();
 
 // Null goes back to the operating system.

@@ -2,6 +2,7 @@
 // version query that knows no Windows (every field 0), and our own INI
 // reader in place of the Windows profile reader.
 #include <dlfcn.h>
+#include <sched.h>
 
 #include "core/platform.hpp"
 #include "platform/profile_reader.hpp"
@@ -33,5 +34,7 @@ constinit PosixPlatform g_posix;
 }  // namespace
 
 Platform& OsPlatform() { return g_posix; }
+
+void YieldToOtherThreads() { sched_yield(); }
 
 }  // namespace zem

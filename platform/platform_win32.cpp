@@ -41,4 +41,6 @@ constinit Win32Platform g_win32;
 
 Platform& OsPlatform() { return g_win32; }
 
+void YieldToOtherThreads() { Sleep(0); }
+
 }  // namespace zem

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
-          clang-14 libclang-rt-14-dev g++-mingw-w64-i686-posix wine wine32)
+          clang-14 lld-14 libclang-rt-14-dev g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+          wine wine32 wine64 zip unzip)
 
 missing=()
 for p in "${packages[@]}"; do
