@@ -31,6 +31,7 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/api/zemlink.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_entries.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_params.h
+  ${CMAKE_SOURCE_DIR}/api/zemlink_results.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_types.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
