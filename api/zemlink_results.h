@@ -50,6 +50,22 @@ ZEM_INLINE const char* zemlink_result_text(int32_t result)
     }
 }
 
+/* The constant that names one of the library's own results ("ERR_MODULE"),
+   "success" for 0; NULL for a result of the device module. */
+ZEM_INLINE const char* zemlink_result_name(int32_t result)
+{
+    if (result == 0) return zemlink_result_text(0); /* 0 has no constant */
+    switch (result) {
+#define ZEM_RESULT_NAME(code, text) \
+    case code:                      \
+        return #code;
+        ZEM_RESULTS(ZEM_RESULT_NAME)
+#undef ZEM_RESULT_NAME
+    default:
+        return NULL;
+    }
+}
+
 /* Writes the text of any result into out (size bytes, always terminated
    when size > 0): the library's own text, or "result of the device module:
    N". Returns what snprintf returns. */
