@@ -93,7 +93,7 @@ inline void ThrowIfFailed(std::error_code error) {
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) noexcept : value_(std::move(value)) {}
+    Result(T value) noexcept : value_(std::move(value)), error_(ResultCode(0)) {}
     Result(std::error_code error) noexcept : error_(error) {}
 
     bool has_value() const noexcept { return !error_; }

@@ -29,6 +29,7 @@ install(TARGETS zemlink-inspect EXPORT zemlinkTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES
   ${CMAKE_SOURCE_DIR}/api/zemlink.h
+  ${CMAKE_SOURCE_DIR}/api/zemlink.hpp
   ${CMAKE_SOURCE_DIR}/api/zemlink_entries.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_params.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_results.h
