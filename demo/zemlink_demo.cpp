@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zemlink.h"
+#include "zemlink_results.h"
 
 namespace {
 
@@ -21,19 +22,10 @@ std::string StandinBeside(const char* program) {
 #endif
 }
 
-const char* Meaning(int32_t result) {
-    switch (result) {
-        case 0: return "success";
-        case ERR_NO_ENTRY: return "the module is not loaded or lacks the entry";
-        case ERR_KIND_MISMATCH: return "a handle of another kind";
-        case ERR_BAD_HANDLE: return "the handle names no kind";
-        case ERR_MODULE: return "the module could not be loaded or lacks a required entry";
-        default: return "the module's own result";
-    }
-}
-
 int Report(const char* step, int32_t result) {
-    std::printf("%-36s -> %d (%s)\n", step, static_cast<int>(result), Meaning(result));
+    char meaning[160];
+    zemlink_describe_result(result, meaning, sizeof(meaning));
+    std::printf("%-36s -> %d (%s)\n", step, static_cast<int>(result), meaning);
     return result == 0 ? 0 : 1;
 }
 

@@ -32,6 +32,7 @@
 
 #include "zemlink_entries.h"
 #include "zemlink_params.h"
+#include "zemlink_results.h"
 
 #if defined(_WIN32)
 #  include <windows.h>
@@ -363,6 +364,11 @@ int32_t Forward(int entry, Args... args) {
         const auto took = std::chrono::steady_clock::now() - start;
         line.Add(" = %d in %ld us", static_cast<int>(result),
                  static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+        if (result != 0) {
+            char text[160];
+            zemlink_describe_result(result, text, sizeof(text));
+            line.Add(" (%s)", text);
+        }
         if constexpr (std::is_same_v<void(Args...), void(LinkHandle*, void*)>) AddOpenOutcome(line, args...);
     }
     WriteLine(std::string(line.text, line.length));

@@ -97,7 +97,7 @@ TEST(Tracer, ForwardsEachCallUnchangedAndLogsIt) {
         kCall + R"(UpdateTransmitMailBox\(instance=1, a=)" + W32(0x12345678) + R"(, b=0xff\) = 0)" + kTook,
         kCall + R"(LoadZEMBuffer\(instance=1, a=)" + W32(0xCAFE) + R"(, b=0x2345, c=0x0007\) = 0)" + kTook,
         kCall + R"(ReadZEMChecksum\(instance=1, a=)" + W32(5) + R"(\) = 19; the real module lacks this entry)",
-        kCall + R"(ResetZEM\(instance=1, a=)" + W32(3) + R"(\) = -7)" + kTook,
+        kCall + R"(ResetZEM\(instance=1, a=)" + W32(3) + R"(\) = -7)" + kTook + R"( \(result of the device module: -7\))",
         kCall + R"(RestoreCommLink\(instance=1\) = 0)" + kTook,
         kStart + "tracer: let go of .*" + real + kSuffix,
     });

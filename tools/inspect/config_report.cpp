@@ -271,6 +271,7 @@ std::string ConfigJson(const ConfigReport& report) {
         json.Key("ParamString").String(Bounded(c.ParamString, sizeof(c.ParamString)));
         json.Key("result").Number(t.result);
         json.Key("result_name").String(ResultName(t.result));
+        json.Key("result_text").String(ResultText(t.result));
         if (t.result != 0) {
             json.Key("reason_code").String(ReasonCode(t.reason));
             json.Key("reason").String(ReasonText(v));

@@ -7,6 +7,7 @@
 
 #include "core/module_names.hpp"
 #include "core/open_table.hpp"
+#include "zemlink_results.h"
 
 namespace zem::inspect {
 
@@ -30,20 +31,18 @@ inline std::string DefaultModuleName(ModuleFile file) {
     return name;
 }
 
-// The constant of one of the library's own results, or empty for a value
-// that only a module gives.
+// The constant of one of the library's own results ("success" for 0), or
+// empty for a value that only a module gives.
 inline const char* ResultName(int32_t result) {
-    switch (result) {
-        case 0: return "success";
-        case ERR_PORT_NAME: return "ERR_PORT_NAME";
-        case ERR_NO_ENTRY: return "ERR_NO_ENTRY";
-        case ERR_NOT_SUPPORTED: return "ERR_NOT_SUPPORTED";
-        case ERR_KIND_MISMATCH: return "ERR_KIND_MISMATCH";
-        case ERR_BAD_HANDLE: return "ERR_BAD_HANDLE";
-        case ERR_BAD_CONFIG: return "ERR_BAD_CONFIG";
-        case ERR_MODULE: return "ERR_MODULE";
-        default: return "";
-    }
+    const char* name = zemlink_result_name(result);
+    return name != nullptr ? name : "";
+}
+
+// Any result in words, from the one result table.
+inline std::string ResultText(int32_t result) {
+    char text[160];
+    zemlink_describe_result(result, text, sizeof(text));
+    return text;
 }
 
 inline std::string Hex16(uint16_t value) {
