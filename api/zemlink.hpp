@@ -7,7 +7,7 @@
 //   SerialParams params{};
 //   params.ComPort = 1;  // COM2
 //   auto opened = zem::Link::Serial(params);
-//   if (!opened) return Report(opened.error());  // "zemlink: ..." words
+//   if (!opened) return Report(opened.error().message());  // in words
 //   zem::Link link = std::move(*opened);
 //   if (auto error = link.LoadZEMBuffer(buffer, 0, sizeof buffer)) ...
 //   // the link closes when `link` goes out of scope
@@ -48,8 +48,10 @@ enum class errc : int32_t {
 
 }  // namespace zem
 
+namespace std {
 template <>
-struct std::is_error_code_enum<zem::errc> : std::true_type {};
+struct is_error_code_enum<zem::errc> : true_type {};
+}  // namespace std
 
 namespace zem {
 
@@ -76,7 +78,7 @@ inline const std::error_category& category() noexcept {
 inline std::error_code make_error_code(errc code) noexcept { return {static_cast<int>(code), category()}; }
 
 // A result as an error code; 0 is no error.
-inline std::error_code ResultCode(int32_t result) noexcept { return {static_cast<int>(result), category()}; }
+inline std::error_code ResultCode(int32_t result) noexcept { return {result, category()}; }
 
 // The throwing form: std::system_error for any result but 0.
 inline void ThrowIfFailed(std::error_code error) {
@@ -233,7 +235,7 @@ public:
     // Closes now, for a caller that wants the close's result; the link is
     // closed whatever the module answers, and the destructor closes nothing.
     std::error_code Close() noexcept {
-        if (!IsOpen()) return {};
+        if (!IsOpen()) return ResultCode(0);
         return ResultCode(::RestoreZEM(std::exchange(handle_, kNoLink)));
     }
 

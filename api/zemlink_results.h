@@ -7,6 +7,7 @@
 #ifndef ZEMLINK_RESULTS_H
 #define ZEMLINK_RESULTS_H
 
+#include <inttypes.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -73,7 +74,7 @@ ZEM_INLINE int zemlink_describe_result(int32_t result, char* out, size_t size)
 {
     const char* text = zemlink_result_text(result);
     if (text != NULL) return snprintf(out, size, "%s", text);
-    return snprintf(out, size, "%s: %ld", ZEM_MODULE_RESULT_TEXT, (long)result);
+    return snprintf(out, size, "%s: %" PRId32, ZEM_MODULE_RESULT_TEXT, result);
 }
 
 #endif

@@ -107,7 +107,7 @@ TEST_F(CppLink, AMovedFromLinkClosesNothingAndReachesNoModule) {
         EXPECT_TRUE(to.IsOpen());
         EXPECT_EQ(to.Instance(), instance);
         EXPECT_EQ(from->InitDataLink(0), errc::bad_handle);
-        EXPECT_EQ(from->Close(), std::error_code());
+        EXPECT_EQ(from->Close(), ResultCode(0)) << "nothing to close";
         from.reset();
         EXPECT_EQ(module.LastCall(EntryId::InitDataLink).calls, calls) << "an empty link reached the module";
         EXPECT_EQ(module.LastCall(EntryId::RestoreCommLink).calls, closes);
