@@ -69,6 +69,7 @@ TEST(InspectConfig, JsonDecodesEveryDeviceOfTheExampleFile) {
     EXPECT_EQ(devices[1]["block"].text, "02 01 00 4d 6f 64 65 6d 20 41 54 5a");
     EXPECT_EQ(devices[8]["device"].number, 9);
     EXPECT_EQ(devices[8]["result"].number, 15);
+    EXPECT_EQ(devices[8]["result_text"].text, "the configuration's serial parameter string names no port");
     EXPECT_EQ(devices[8]["reason_code"].text, "NoPortName");
 }
 
