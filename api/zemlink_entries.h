@@ -22,12 +22,20 @@
 #ifndef ZEMLINK_ENTRIES_H
 #define ZEMLINK_ENTRIES_H
 
+#include "zemlink_params.h"
 #include "zemlink_types.h"
 
 /*
- * Groups: which opens require an entry.
+ * Groups: which opens require an entry (zemlink_opens.h says which open
+ * requires which groups).
  *   OwnSerial, OwnPCCard, OwnTcpIp, OwnUsb - the open and close entries of
  *   one family; Baud, Common, Full, Extended, Rm - call sets.
+ */
+#define ZEM_GROUPS(X) \
+    X(OwnSerial) X(OwnPCCard) X(OwnTcpIp) X(OwnUsb) X(Baud) X(Common) X(Full) X(Extended) X(Rm)
+
+/*
+ * The entries.
  * Shapes: the parameters after the instance number (W32 a value passed
  * through unread, W16 and W8 narrow values); Open is (LinkHandle*, void*).
  */
