@@ -59,8 +59,9 @@ configure_package_config_file(${config_in} ${CMAKE_CURRENT_BINARY_DIR}/zemlinkCo
   PATH_VARS ZEM_INSTALL_MODULEDIR)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
-# zemlink_add_module, for module writers.
+# zemlink_add_module and the skeleton module, for module writers.
 install(FILES ${CMAKE_SOURCE_DIR}/cmake/ZemModules.cmake DESTINATION ${ZEM_INSTALL_CMAKEDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/module DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake

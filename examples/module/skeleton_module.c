@@ -7,9 +7,8 @@
  *
  * The library loads it for InitZEM on a device whose configuration entry
  * is of the serial-N kind ("ZEMParams=COM1 Industrial B2400"), from the
- * file that SetSerialNDLL names. Serial,
- * serial-H and wireless modules are written the same way, with the entries
- * their opens require in addition.
+ * file that SetSerialNDLL names. Serial, serial-H and wireless modules are
+ * written the same way, with the further entries their opens require.
  */
 #include <stddef.h>
 

@@ -56,8 +56,12 @@ else()
   endif()
 endif()
 
-# The skeleton, copied as a module writer copies it, and built.
-file(COPY ${SOURCE_DIR}/examples/module/ DESTINATION ${WORK}/skeleton)
+# The installed skeleton, copied as a module writer copies it, and built.
+set(skeleton ${prefix}/share/doc/zemlink/examples/module)
+if(NOT EXISTS ${skeleton}/CMakeLists.txt OR NOT EXISTS ${skeleton}/skeleton_module.c)
+  message(FATAL_ERROR "the skeleton is not installed in ${skeleton}")
+endif()
+file(COPY ${skeleton}/ DESTINATION ${WORK}/skeleton)
 run(COMMAND ${CMAKE_COMMAND} -S ${WORK}/skeleton -B ${WORK}/skeleton-build ${configure_args})
 run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/skeleton-build)
 set(module zemlink_skeleton${suffix})
@@ -67,7 +71,7 @@ endif()
 
 # The helper refuses, when configuring, a module that lacks an entry its
 # KIND requires.
-file(COPY ${SOURCE_DIR}/examples/module/ DESTINATION ${WORK}/lacking)
+file(COPY ${skeleton}/ DESTINATION ${WORK}/lacking)
 file(READ ${WORK}/lacking/skeleton_module.c source)
 string(REGEX REPLACE "ZEM_MODULE_ENTRY\\(ClearTimerRM\\)[^\n]*\n" "" source "${source}")
 file(WRITE ${WORK}/lacking/skeleton_module.c "${source}")
