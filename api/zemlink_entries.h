@@ -13,7 +13,8 @@
  *    its caller unchanged;
  *  - open entries (shape Open) get the caller's LinkHandle word and the
  *    LinkParams block; on success they write their instance number into
- *    bits 8..0 of the word, bits 15..12 clear;
+ *    bits 8..0 of the word, bits 15..9 clear (the library sets the kind
+ *    bits and hands back bits 8..0 only);
  *  - every other entry gets the 16-bit instance number first, then the
  *    caller's further arguments at their widths and in the caller's order.
  *    An instance number the module never gave out must be answered with a

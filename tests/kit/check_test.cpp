@@ -90,6 +90,8 @@ TEST(Check, NamesTheFaultOfEachModule) {
     std::vector<Case> cases = {
         {"kit_kind_bits", "serial", false, {"kind bits 0x8000", "0x8001", "PC card"}},
         {"kit_kind_bits", "tcpip", false, {"kind bits 0x8000", "0xA001", "names no kind"}},
+        {"kit_instance_bits", "pccard", false, {"bits 11..9 (0x0200)", "(0x0201)", "hands the module 0x0001 back"}},
+        {"kit_no_handle", "serial", false, {"returned 0 but wrote no instance number"}},
         {"tools_lacks_rm", "serial", true, {"refuses the module", "InitDataLinkRM", "ReadTimerRM"}},
     };
     if (inspect::MeasuresStack()) {

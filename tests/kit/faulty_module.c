@@ -2,21 +2,27 @@
  * A module with one chosen fault, for the checker's tests. Every entry is
  * defined with ZEM_MODULE_ENTRY and answers 0; an open hands out instance 1.
  *   KIT_FAULT_KIND_BITS: the open also writes the PC-card kind bits.
+ *   KIT_FAULT_INSTANCE_BITS: the open writes bit 9, beyond the instance.
+ *   KIT_FAULT_NO_HANDLE: the open returns 0 and writes nothing.
  *   KIT_FAULT_WRONG_POP: SetBaudRate takes one argument less than its
  *     prototype, under the symbol the prototype gives it (name@8 on 32-bit
  *     Windows), so it removes 4 bytes too few from the stack.
  */
 #include <zemlink_module.h>
 
-#ifdef KIT_FAULT_KIND_BITS
-#  define KIT_WRITTEN (KIND_PCCARD | 1)
+#if defined(KIT_FAULT_KIND_BITS)
+#  define KIT_WRITE(link) *link = (LinkHandle)(KIND_PCCARD | 1)
+#elif defined(KIT_FAULT_INSTANCE_BITS)
+#  define KIT_WRITE(link) *link = (LinkHandle)0x0201
+#elif defined(KIT_FAULT_NO_HANDLE)
+#  define KIT_WRITE(link) (void)link
 #else
-#  define KIT_WRITTEN 1
+#  define KIT_WRITE(link) *link = 1
 #endif
 
-#define KIT_BODY_Open                          \
-    if (link != 0) *link = (LinkHandle)KIT_WRITTEN; \
-    (void)params;                              \
+#define KIT_BODY_Open              \
+    if (link != 0) KIT_WRITE(link); \
+    (void)params;                  \
     return 0;
 #define KIT_BODY_None (void)instance; return 0;
 #define KIT_BODY_W32 (void)instance; (void)a; return 0;

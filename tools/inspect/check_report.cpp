@@ -301,11 +301,15 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
             // The handle names another kind: close the link as it should
             // have been written, so that nothing stays open.
             report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+            report->calls.back().note = "on the handle the application got, " + Hex(HandleBits(handle));
             const LinkHandle sound = static_cast<LinkHandle>(open.kindBits | InstanceOf(handle));
             closeCalls = RecordOf(close.closeEntry).calls;
             closeResult = RunClose(close, sound);
+            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+            report->calls.back().note = "on the handle as it should have been, " + Hex(HandleBits(sound));
+        } else {
+            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
         }
-        report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
         if (closeResult != 0)
             report->faults.push_back(std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
                                      ResultText(closeResult) + "; the library keeps the module loaded");
@@ -332,13 +336,14 @@ std::string CheckText(const CheckReport& report) {
         for (size_t i = 0; i < report.calls.size(); ++i) {
             const CheckedCall& call = report.calls[i];
             std::string stack;
-            if (!call.reached) stack = "not passed to the module";
+            if (!call.reached) stack = "the library did not pass it to the module";
             else if (call.removedBytes >= 0)
                 stack = "stack " + std::to_string(call.removedBytes) + " of " + std::to_string(call.expectedBytes) +
                         " bytes" + (call.removedBytes == call.expectedBytes ? "" : "  <-- wrong");
             snprintf(line, sizeof(line), "  %-29s %s", call.entry.c_str(), ResultText(call.result).c_str());
             text += line;
-            text += stack.empty() ? "\n" : "; " + stack + "\n";
+            text += stack.empty() ? "" : "; " + stack;
+            text += call.note.empty() ? "\n" : " (" + call.note + ")\n";
             if (i == 0 && report.handleWritten)
                 text += "  " + std::string(29, ' ') + " handle word written " + Hex(report.handleWord) +
                         ", the application got " + Hex(HandleBits(report.handle)) + "\n";
@@ -386,6 +391,7 @@ std::string CheckJson(const CheckReport& report) {
         if (call.removedBytes >= 0) json.Key("stack_bytes").Number(call.removedBytes);
         else json.Key("stack_bytes").Null();
         json.Key("expected_stack_bytes").Number(call.expectedBytes);
+        if (!call.note.empty()) json.Key("note").String(call.note);
         json.EndObject();
     }
     json.EndArray();

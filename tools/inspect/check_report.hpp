@@ -26,6 +26,7 @@ struct CheckedCall {
     bool reached = false;     // the library called the module's entry
     int removedBytes = -1;    // what the entry removed; -1 where not measured
     int expectedBytes = 0;    // what its prototype says
+    std::string note;         // how the call was made, where it matters
 };
 
 struct CheckReport {
