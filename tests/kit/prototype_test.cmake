@@ -1,4 +1,5 @@
-# Compiles small module sources with the C and the C++ compiler: an entry
+# Compiles small module sources with the C and the C++ compiler: each
+# module header alone; an entry
 # defined with ZEM_MODULE_ENTRY and the contract's parameters compiles; one
 # whose parameters differ in width, number or type does not, and the error
 # names the entry; a source that includes zemlink.h beside zemlink_module.h
@@ -20,6 +21,8 @@ set(cases
   "more|${head}ZEM_MODULE_ENTRY(LoadZEMBuffer)(uint16_t i, Word32 a, uint16_t b, uint16_t c, uint16_t d) { return i + (int32_t)a + b + c + d~ }|LoadZEMBuffer"
   "handle|${head}ZEM_MODULE_ENTRY(PauseTimer)(LinkHandle link) { return link~ }|PauseTimer"
   "block|${head}ZEM_MODULE_ENTRY(InitPCCard)(LinkHandle* link, LinkParams* params) { (void)params~ *link = 1~ return 0~ }|InitPCCard"
+  "entries_alone|#include <zemlink_entries.h>\nextern LinkParams block~ extern ZemEntry_InitCommLink open_entry~|"
+  "opens_alone|#include <zemlink_opens.h>\nextern int required[ZEM_REQUIRED_GROUPS_OpenSerialN]~|"
   "library_first|#include <zemlink.h>\n${head}|does not include zemlink.h"
   "module_first|${head}#include <zemlink.h>\n|does not include zemlink.h")
 
