@@ -1,7 +1,9 @@
 #include "tools/inspect/check_report.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/module_lifecycle.hpp"
