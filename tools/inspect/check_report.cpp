@@ -250,6 +250,11 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
                                  list);
         return true;
     }
+    // The hooks see a module only when the library loads it.
+    if (!NeedsLoad(StateOf(open.slot))) {
+        *reason = "the library already has a module of this kind loaded";
+        return false;
+    }
     if (options.file.size() >= MODULE_NAME_SIZE) {
         *reason = "the library takes module names of at most 79 characters; run the check in the module's folder "
                   "with ./NAME";
