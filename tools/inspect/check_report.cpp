@@ -18,6 +18,17 @@ namespace zem::inspect {
 
 namespace {
 
+// The kind words, from the list of opens.
+struct KindWord {
+    const char* kind;
+    const char* open;
+};
+constexpr KindWord kKindWords[] = {
+#define CHECK_KIND_WORD(open, kind, ...) {kind, #open},
+    ZEM_OPENS(CHECK_KIND_WORD)
+#undef CHECK_KIND_WORD
+};
+
 constexpr const char* kHelp =
     "Usage: zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
     "\n"
@@ -34,8 +45,8 @@ constexpr const char* kHelp =
     "    against its prototype;\n"
     "  - the close.\n"
     "\n"
-    "  --kind KIND    serial, pccard, tcpip, tcpip-listen, serial-h, usb,\n"
-    "                 serial-n or wireless.\n"
+    "  --kind KIND    The open the module is written for, one of\n"
+    "                 KINDS.\n"
     "  --params FILE  The parameter block for the open: 83 bytes as they are, or\n"
     "                 hexadecimal byte values separated by spaces (missing bytes\n"
     "                 are 0). Without it: COM1 and baud code 0 for the serial\n"
@@ -50,16 +61,17 @@ constexpr const char* kHelp =
     "Exit codes: 0 no fault; 1 the module or the parameter file cannot be\n"
     "used; 2 bad arguments; 3 the check found a fault.\n";
 
-// The kind words, from the list of opens.
-struct KindWord {
-    const char* kind;
-    const char* open;
-};
-constexpr KindWord kKindWords[] = {
-#define CHECK_KIND_WORD(open, kind, ...) {kind, #open},
-    ZEM_OPENS(CHECK_KIND_WORD)
-#undef CHECK_KIND_WORD
-};
+std::string KindList() {
+    std::string list;
+    for (const KindWord& k : kKindWords) list += (list.empty() ? "" : ", ") + std::string(k.kind);
+    return list;
+}
+
+std::string Help() {
+    std::string help = kHelp;
+    help.replace(help.find("KINDS"), 5, KindList());
+    return help;
+}
 
 const OpenOperation* OpenOfKind(const std::string& kind, const char** word) {
     for (const KindWord& k : kKindWords) {
@@ -425,7 +437,7 @@ int RunCheckCommand(const std::vector<std::string>& args, Output& output) {
     for (size_t i = first + 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
-            output.out += kHelp;
+            output.out += Help();
             return EXIT_REPORTED;
         }
         if (arg == "--json") json = true;
@@ -446,8 +458,7 @@ int RunCheckCommand(const std::vector<std::string>& args, Output& output) {
     if (kind.empty()) return usage("no --kind given");
     options.open = OpenOfKind(kind, &options.kind);
     if (options.open == nullptr)
-        return usage("unknown kind " + kind +
-                     " (serial, pccard, tcpip, tcpip-listen, serial-h, usb, serial-n, wireless)");
+        return usage("unknown kind " + kind + " (" + KindList() + ")");
     options.params = DefaultParams(*options.open);
     std::string reason;
     if (haveParams && !ReadParams(paramsFile, &options.params, &reason)) {
