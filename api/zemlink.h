@@ -22,6 +22,11 @@
 #ifndef ZEMLINK_H
 #define ZEMLINK_H
 
+/* Its exports have the names of the module entries: see zemlink_module.h. */
+#ifdef ZEMLINK_MODULE_H
+#  error "a device module does not include zemlink.h: zemlink_module.h has every type a module needs"
+#endif
+
 #include "zemlink_params.h"
 #include "zemlink_types.h"
 

@@ -13,7 +13,8 @@
  *    its caller unchanged;
  *  - open entries (shape Open) get the caller's LinkHandle word and the
  *    LinkParams block; on success they write their instance number into
- *    bits 8..0 of the word, bits 15..12 clear;
+ *    bits 8..0 of the word, bits 15..9 clear (the library sets the kind
+ *    bits and hands back bits 8..0 only);
  *  - every other entry gets the 16-bit instance number first, then the
  *    caller's further arguments at their widths and in the caller's order.
  *    An instance number the module never gave out must be answered with a
@@ -22,12 +23,20 @@
 #ifndef ZEMLINK_ENTRIES_H
 #define ZEMLINK_ENTRIES_H
 
+#include "zemlink_params.h"
 #include "zemlink_types.h"
 
 /*
- * Groups: which opens require an entry.
+ * Groups: which opens require an entry (zemlink_opens.h says which open
+ * requires which groups).
  *   OwnSerial, OwnPCCard, OwnTcpIp, OwnUsb - the open and close entries of
  *   one family; Baud, Common, Full, Extended, Rm - call sets.
+ */
+#define ZEM_GROUPS(X) \
+    X(OwnSerial) X(OwnPCCard) X(OwnTcpIp) X(OwnUsb) X(Baud) X(Common) X(Full) X(Extended) X(Rm)
+
+/*
+ * The entries.
  * Shapes: the parameters after the instance number (W32 a value passed
  * through unread, W16 and W8 narrow values); Open is (LinkHandle*, void*).
  */

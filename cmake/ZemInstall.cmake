@@ -31,6 +31,8 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/api/zemlink.h
   ${CMAKE_SOURCE_DIR}/api/zemlink.hpp
   ${CMAKE_SOURCE_DIR}/api/zemlink_entries.h
+  ${CMAKE_SOURCE_DIR}/api/zemlink_module.h
+  ${CMAKE_SOURCE_DIR}/api/zemlink_opens.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_params.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_results.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_types.h
@@ -49,6 +51,7 @@ set(config_in ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfig.cmake.in)
 file(WRITE ${config_in} [[
 @PACKAGE_INIT@
 include("${CMAKE_CURRENT_LIST_DIR}/zemlinkTargets.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/ZemModules.cmake")
 set_and_check(zemlink_MODULE_DIR "@PACKAGE_ZEM_INSTALL_MODULEDIR@")
 check_required_components(zemlink)
 ]])
@@ -57,6 +60,9 @@ configure_package_config_file(${config_in} ${CMAKE_CURRENT_BINARY_DIR}/zemlinkCo
   PATH_VARS ZEM_INSTALL_MODULEDIR)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
+# zemlink_add_module and the skeleton module, for module writers.
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/ZemModules.cmake DESTINATION ${ZEM_INSTALL_CMAKEDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/module DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake

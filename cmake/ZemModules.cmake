@@ -1,17 +1,201 @@
-# Device modules: shared libraries named exactly as given (no "lib"), their
-# entries exported by undecorated name.
-function(zem_add_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;OMIT" ${ARGN})
-  add_library(${name} MODULE ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES PREFIX "")
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/api ${CMAKE_SOURCE_DIR}/modules)
-  foreach(entry IN LISTS ARG_OMIT)
-    target_compile_definitions(${name} PRIVATE "ZEM_OMIT_${entry}=~,1")
+# zemlink_add_module: builds a device module that the zemlink library
+# accepts, on Linux and on Windows.
+#
+#   zemlink_add_module(NAME name [KIND kind] SOURCES source...
+#                      [ENTRIES entry... | ENTRIES ALL] [EXCEPT entry...])
+#
+# NAME     the target and the file: name.so or name.dll, no "lib" in front.
+# KIND     the open the module is written for (serial, pccard, tcpip,
+#          tcpip-listen, serial-h, usb, serial-n, wireless): configuring
+#          fails when an entry that open requires is not exported. "any"
+#          (the default) checks nothing.
+# SOURCES  the module's sources. The entries they define with
+#          ZEM_MODULE_ENTRY(name) (zemlink_module.h) are its exports.
+# ENTRIES  further exported entries, for sources that define entries some
+#          other way; ALL for all of them. EXCEPT takes names off again.
+#
+# On Windows the entries are exported under their plain names by a
+# generated .def file (on 32-bit Windows mapped from the stdcall symbols,
+# name@bytes), other exports are undecorated as well (--kill-at), and the
+# C and C++ runtimes are linked in, so that the DLL needs nothing that does
+# not come with Windows. On Linux the module is linked with -Bsymbolic, so
+# that its calls of its own functions stay in the module whatever the
+# program or other modules define, and only its entries are visible.
+#
+# The entry list and the required groups of each open are read from the
+# headers zemlink_entries.h and zemlink_opens.h, the lists the library is
+# built from.
+
+if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/../api/zemlink_entries.h")
+  set(ZEMLINK_MODULE_INCLUDE_DIR "${CMAKE_CURRENT_LIST_DIR}/../api")  # the source tree
+elseif(TARGET zemlink::zemlink)
+  get_target_property(ZEMLINK_MODULE_INCLUDE_DIR zemlink::zemlink INTERFACE_INCLUDE_DIRECTORIES)
+else()
+  message(FATAL_ERROR "zemlink_add_module: include it from the zemlink package (find_package(zemlink))")
+endif()
+get_filename_component(ZEMLINK_MODULE_INCLUDE_DIR "${ZEMLINK_MODULE_INCLUDE_DIR}" ABSOLUTE)
+
+# ZEMLINK_ENTRIES: the 60 entries in list order; ZEMLINK_ENTRIES_<group>:
+# those of one group; ZEMLINK_WORDS_<entry>: its arguments, each one stack
+# word on 32-bit Windows.
+function(_zemlink_read_lists)
+  set(entries_h "${ZEMLINK_MODULE_INCLUDE_DIR}/zemlink_entries.h")
+  set(opens_h "${ZEMLINK_MODULE_INCLUDE_DIR}/zemlink_opens.h")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${entries_h} ${opens_h})
+  set(id "[A-Za-z_0-9]+")
+  file(STRINGS ${entries_h} rows REGEX "^ +X\\(${id}, +${id}, +${id}\\)")
+  string(REPLACE "\\" "" rows "${rows}")  # the macro's line ends
+  set(entries "")
+  set(groups "")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "X\\((${id}), +(${id}), +(${id})\\)" _ "${row}")
+    set(name ${CMAKE_MATCH_1})
+    set(shape ${CMAKE_MATCH_3})
+    list(APPEND entries ${name})
+    list(APPEND groups ${CMAKE_MATCH_2})
+    list(APPEND group_${CMAKE_MATCH_2} ${name})
+    # None: the instance alone; Open: two pointers; else the instance and
+    # one word per part of the shape's name.
+    if(shape STREQUAL "None")
+      set(words 1)
+    elseif(shape STREQUAL "Open")
+      set(words 2)
+    else()
+      string(REGEX MATCHALL "W[0-9]+" parts "${shape}")
+      list(LENGTH parts words)
+      math(EXPR words "${words} + 1")
+    endif()
+    set(ZEMLINK_WORDS_${name} ${words} PARENT_SCOPE)
   endforeach()
-  if(WIN32)
-    target_link_options(${name} PRIVATE -Wl,--kill-at)
-  endif()
+  set(ZEMLINK_ENTRIES ${entries} PARENT_SCOPE)
+  list(REMOVE_DUPLICATES groups)
+  foreach(group IN LISTS groups)
+    set(ZEMLINK_ENTRIES_${group} ${group_${group}} PARENT_SCOPE)
+  endforeach()
+
+  # ZEMLINK_KINDS; ZEMLINK_REQUIRED_<kind>: the groups that open requires.
+  file(STRINGS ${opens_h} rows REGEX "^ +X\\(${id}, +\"")
+  string(REPLACE "\\" "" rows "${rows}")
+  set(kinds "")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^ +X\\((.*)\\).*$" "\\1" row "${row}")
+    string(REGEX REPLACE "[ \"]" "" row "${row}")
+    string(REPLACE "," ";" columns "${row}")
+    list(GET columns 1 kind)
+    list(SUBLIST columns 5 6 groups)
+    list(REMOVE_ITEM groups No)
+    list(APPEND kinds ${kind})
+    set(ZEMLINK_REQUIRED_${kind} ${groups} PARENT_SCOPE)
+  endforeach()
+  set(ZEMLINK_KINDS ${kinds} PARENT_SCOPE)
+endfunction()
+_zemlink_read_lists()
+
+# The entries that sources define with ZEM_MODULE_ENTRY(name).
+function(_zemlink_scan_entries out)
+  set(found "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE)
+    if(NOT EXISTS "${path}")
+      continue()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    file(STRINGS "${path}" lines REGEX "ZEM_MODULE_ENTRY\\(")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCHALL "ZEM_MODULE_ENTRY\\([A-Za-z_0-9]+\\)" uses "${line}")
+      foreach(use IN LISTS uses)
+        string(REGEX REPLACE "ZEM_MODULE_ENTRY\\(([A-Za-z_0-9]+)\\)" "\\1" name "${use}")
+        if(name IN_LIST ZEMLINK_ENTRIES)
+          list(APPEND found ${name})
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The entries of one group, for OMIT lists.
-set(ZEM_RM_ENTRIES InitDataLinkRM SendMessageRM SetFilterRM DiscardFilterRM ResetZEMRM ClearTimerRM ReadTimerRM)
+function(zemlink_add_module)
+  cmake_parse_arguments(ARG "" "NAME;KIND" "SOURCES;ENTRIES;EXCEPT" ${ARGN})
+  if(NOT ARG_NAME OR NOT ARG_SOURCES)
+    message(FATAL_ERROR "zemlink_add_module: NAME and SOURCES are required")
+  endif()
+  if(NOT ARG_KIND)
+    set(ARG_KIND any)
+  endif()
+  if(NOT ARG_KIND STREQUAL "any" AND NOT ARG_KIND IN_LIST ZEMLINK_KINDS)
+    list(JOIN ZEMLINK_KINDS ", " known)
+    message(FATAL_ERROR "zemlink_add_module(${ARG_NAME}): KIND ${ARG_KIND} is none of any, ${known}")
+  endif()
+
+  # The exported entries, in list order.
+  _zemlink_scan_entries(scanned ${ARG_SOURCES})
+  if("ALL" IN_LIST ARG_ENTRIES)
+    set(ARG_ENTRIES ${ZEMLINK_ENTRIES})
+  endif()
+  foreach(name IN LISTS ARG_ENTRIES ARG_EXCEPT)
+    if(NOT name IN_LIST ZEMLINK_ENTRIES)
+      message(FATAL_ERROR "zemlink_add_module(${ARG_NAME}): ${name} is no module entry")
+    endif()
+  endforeach()
+  set(exported "")
+  foreach(name IN LISTS ZEMLINK_ENTRIES)
+    if((name IN_LIST scanned OR name IN_LIST ARG_ENTRIES) AND NOT name IN_LIST ARG_EXCEPT)
+      list(APPEND exported ${name})
+    endif()
+  endforeach()
+
+  if(NOT ARG_KIND STREQUAL "any")
+    set(missing "")
+    foreach(group IN LISTS ZEMLINK_REQUIRED_${ARG_KIND})
+      foreach(name IN LISTS ZEMLINK_ENTRIES_${group})
+        if(NOT name IN_LIST exported)
+          list(APPEND missing ${name})
+        endif()
+      endforeach()
+    endforeach()
+    if(missing)
+      list(JOIN missing ", " missing)
+      message(FATAL_ERROR "zemlink_add_module(${ARG_NAME}): the ${ARG_KIND} open would refuse the module, "
+        "which does not define ${missing} (define each with ZEM_MODULE_ENTRY, or name it in ENTRIES)")
+    endif()
+  endif()
+
+  add_library(${ARG_NAME} MODULE ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${ZEMLINK_MODULE_INCLUDE_DIR})
+  set_target_properties(${ARG_NAME} PROPERTIES
+    PREFIX ""
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    ZEMLINK_KIND ${ARG_KIND}
+    ZEMLINK_EXPORTS "${exported}")
+
+  if(WIN32)
+    set(def_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.def)
+    set(body "")
+    foreach(name IN LISTS exported)
+      if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        math(EXPR bytes "${ZEMLINK_WORDS_${name}} * 4")
+        string(APPEND body "    ${name} = ${name}@${bytes}\n")
+      else()
+        string(APPEND body "    ${name}\n")
+      endif()
+    endforeach()
+    # Rewritten only when it changes, so that a new configure relinks nothing.
+    set(content "LIBRARY ${ARG_NAME}.dll\nEXPORTS\n${body}")
+    set(old "")
+    if(EXISTS ${def_file})
+      file(READ ${def_file} old)
+    endif()
+    if(NOT old STREQUAL content)
+      file(WRITE ${def_file} "${content}")
+    endif()
+    target_sources(${ARG_NAME} PRIVATE ${def_file})
+    target_link_options(${ARG_NAME} PRIVATE -Wl,--kill-at)
+    if(CMAKE_C_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_link_options(${ARG_NAME} PRIVATE -static -static-libgcc -static-libstdc++)
+    endif()
+  else()
+    target_link_options(${ARG_NAME} PRIVATE -Wl,-Bsymbolic)
+  endif()
+endfunction()

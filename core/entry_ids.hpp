@@ -15,7 +15,11 @@ enum class EntryId : uint8_t {
 
 inline constexpr int kEntryCount = ZEM_ENTRY_COUNT;
 
-enum class EntryGroup : uint8_t { OwnSerial, OwnPCCard, OwnTcpIp, OwnUsb, Baud, Common, Full, Extended, Rm };
+enum class EntryGroup : uint8_t {
+#define ZEM_GROUP_ID(group) group,
+    ZEM_GROUPS(ZEM_GROUP_ID)
+#undef ZEM_GROUP_ID
+};
 
 struct EntryInfo {
     const char* name;

@@ -15,6 +15,13 @@ public:
     constexpr EntrySet(std::initializer_list<EntryGroup> groups) {
         for (EntryGroup g : groups) bits_ |= GroupBits(g);
     }
+    // The groups whose bits are set in mask, bit n for the n-th group.
+    static constexpr EntrySet OfGroupBits(uint32_t mask) {
+        EntrySet set;
+        for (int i = 0; i < kEntryCount; ++i)
+            if ((mask >> static_cast<int>(kEntries[i].group)) & 1u) set.bits_ |= uint64_t{1} << i;
+        return set;
+    }
     constexpr bool Contains(EntryId id) const { return (bits_ >> EntryIndex(id)) & 1u; }
     constexpr int Size() const {
         int n = 0;

@@ -5,6 +5,7 @@
 #include "core/entry_set.hpp"
 #include "core/link_handle.hpp"
 #include "core/module_names.hpp"
+#include "zemlink_opens.h"
 
 namespace zem {
 
@@ -28,20 +29,24 @@ using S = ModuleSlot;
 using F = ModuleFile;
 using G = EntryGroup;
 using E = EntryId;
+// The required set of each open, from the one list of which groups each
+// open requires (zemlink_opens.h).
+#define ZEM_REQUIRED(open) EntrySet::OfGroupBits(ZEM_REQUIRED_GROUPS_##open)
 // clang-format off
-//                                        name                slot         kind bits      open entry           module file  Own          Baud    Common     Full     Extended     Rm
-inline constexpr OpenOperation kInitCommLink     {"InitCommLink",     S::Serial,   KIND_SERIAL,   E::InitCommLink,     F::Serial,  {G::OwnSerial, G::Baud, G::Common, G::Full,              G::Rm}};
-inline constexpr OpenOperation kInitPCCard       {"InitPCCard",       S::PCCard,   KIND_PCCARD,   E::InitPCCard,       F::PCCard,  {G::OwnPCCard,          G::Common, G::Full,              G::Rm}};
-inline constexpr OpenOperation kInitTCP_IP       {"InitTCP_IP",       S::TcpIp,    KIND_TCPIP,    E::InitTCP_IP,       F::TcpIp,   {G::OwnTcpIp,           G::Common, G::Full, G::Extended, G::Rm}};
-inline constexpr OpenOperation kInitTCP_IPListen {"InitTCP_IPListen", S::TcpIp,    KIND_TCPIP,    E::InitTCP_IPListen, F::TcpIp,   {G::OwnTcpIp,           G::Common, G::Full, G::Extended       }};
-inline constexpr OpenOperation kOpenSerialH      {"OpenSerialH",      S::SerialH,  KIND_SERIAL_H, E::InitCommLink,     F::SerialH, {G::OwnSerial, G::Baud, G::Common, G::Full, G::Extended, G::Rm}};
+//                                        name                slot         kind bits      open entry           module file  required
+inline constexpr OpenOperation kInitCommLink     {"InitCommLink",     S::Serial,   KIND_SERIAL,   E::InitCommLink,     F::Serial,   ZEM_REQUIRED(InitCommLink)};
+inline constexpr OpenOperation kInitPCCard       {"InitPCCard",       S::PCCard,   KIND_PCCARD,   E::InitPCCard,       F::PCCard,   ZEM_REQUIRED(InitPCCard)};
+inline constexpr OpenOperation kInitTCP_IP       {"InitTCP_IP",       S::TcpIp,    KIND_TCPIP,    E::InitTCP_IP,       F::TcpIp,    ZEM_REQUIRED(InitTCP_IP)};
+inline constexpr OpenOperation kInitTCP_IPListen {"InitTCP_IPListen", S::TcpIp,    KIND_TCPIP,    E::InitTCP_IPListen, F::TcpIp,    ZEM_REQUIRED(InitTCP_IPListen)};
+inline constexpr OpenOperation kOpenSerialH      {"OpenSerialH",      S::SerialH,  KIND_SERIAL_H, E::InitCommLink,     F::SerialH,  ZEM_REQUIRED(OpenSerialH)};
 // The USB open chooses between two files by the Windows version.
-inline constexpr OpenOperation kInitUSBLink      {"InitUSBLink",      S::Usb,      KIND_USB,      E::InitUSBLink,      F::Usb2K,   {G::OwnUsb,             G::Common, G::Full, G::Extended, G::Rm}};
-inline constexpr OpenOperation kOpenSerialN      {"OpenSerialN",      S::SerialN,  KIND_SERIAL_N, E::InitCommLink,     F::SerialN, {G::OwnSerial, G::Baud, G::Common,                       G::Rm}};
-inline constexpr OpenOperation kOpenWireless     {"OpenWireless",     S::Wireless, KIND_WIRELESS, E::InitCommLink,     F::Wireless,{G::OwnSerial, G::Baud, G::Common, G::Full,              G::Rm}};
+inline constexpr OpenOperation kInitUSBLink      {"InitUSBLink",      S::Usb,      KIND_USB,      E::InitUSBLink,      F::Usb2K,    ZEM_REQUIRED(InitUSBLink)};
+inline constexpr OpenOperation kOpenSerialN      {"OpenSerialN",      S::SerialN,  KIND_SERIAL_N, E::InitCommLink,     F::SerialN,  ZEM_REQUIRED(OpenSerialN)};
+inline constexpr OpenOperation kOpenWireless     {"OpenWireless",     S::Wireless, KIND_WIRELESS, E::InitCommLink,     F::Wireless, ZEM_REQUIRED(OpenWireless)};
+#undef ZEM_REQUIRED
 
 // The eight opens, for whatever lists them all.
-inline constexpr const OpenOperation* kOpens[] = {
+inline constexpr const OpenOperation* kOpens[ZEM_OPEN_COUNT] = {
     &kInitCommLink, &kInitPCCard, &kInitTCP_IP, &kInitTCP_IPListen,
     &kOpenSerialH,  &kInitUSBLink, &kOpenSerialN, &kOpenWireless,
 };
@@ -57,6 +62,19 @@ inline constexpr CloseOperation kCloses[kSlotCount] = {
     {S::Wireless, KIND_WIRELESS, E::RestoreCommLink},
 };
 // clang-format on
+
+// The kind bits and the open and close entries agree with the list of opens.
+constexpr bool SameName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+#define ZEM_OPEN_AGREES(open, kind, kindBits_, openEntry_, closeEntry_, ...)                               \
+    static_assert(SameName(k##open.name, #open) && k##open.kindBits == (kindBits_) &&                         \
+                      k##open.openEntry == E::openEntry_ && kCloses[SlotIndex(k##open.slot)].closeEntry == E::closeEntry_ && \
+                      kCloses[SlotIndex(k##open.slot)].slot == k##open.slot,                                   \
+                  "the open table differs from ZEM_OPENS for " #open);
+ZEM_OPENS(ZEM_OPEN_AGREES)
+#undef ZEM_OPEN_AGREES
 }  // namespace open_table
 
 using open_table::kCloses;

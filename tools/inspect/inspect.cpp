@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/inspect/check_report.hpp"
 #include "tools/inspect/config_report.hpp"
 #include "tools/inspect/ini_sections.hpp"
 #include "tools/inspect/module_report.hpp"
@@ -16,6 +17,7 @@ namespace {
 constexpr const char* kHelp =
     "Usage: zemlink-inspect [--json] module FILE\n"
     "       zemlink-inspect [--json] config FILE [DEVICE...]\n"
+    "       zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
     "\n"
     "Explains what the zemlink library would do, using its own code and tables.\n"
     "\n"
@@ -29,6 +31,8 @@ constexpr const char* kHelp =
     "                section for when none is given), the entry used, the\n"
     "                decoded parameters, the open and module file it leads to,\n"
     "                or the result code and the reason the device is refused.\n"
+    "  check MODULE  Opens, uses and closes a link on MODULE through the library\n"
+    "                and names every fault of the module (check --help).\n"
     "\n"
     "  --json        Writes the report as one JSON object, for scripts.\n"
     "  --help        Writes this text.\n"
@@ -104,6 +108,8 @@ int RunConfig(const std::string& file, const std::vector<int>& asked, bool json,
 }  // namespace
 
 int RunInspect(const std::vector<std::string>& args, Output& output) {
+    // The check command takes options of its own.
+    if (const int code = RunCheckCommand(args, output); code >= 0) return code;
     bool json = false;
     std::vector<std::string> words;
     for (const std::string& arg : args) {

@@ -1,0 +1,246 @@
+// The check command in the test's process, on the skeleton, on modules
+// with one fault each, and on stand-ins that count every call they get.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "block_recorder.h"
+#include "core/platform.hpp"
+#include "tests/support/module_files.hpp"
+#include "tests/tools/json_value.hpp"
+#include "tools/inspect/check_hooks.hpp"
+#include "tools/inspect/inspect.hpp"
+
+namespace zem::test {
+namespace {
+
+using inspect::Output;
+using inspect::RunInspect;
+
+#if defined(_WIN32)
+const std::string kSuffix = ".dll";
+#else
+const std::string kSuffix = ".so";
+#endif
+
+// The checker loads modules by the library's rules (79 characters at
+// most); the tests run in the folder of the modules.
+std::string Local(const std::string& name) { return "./" + name + kSuffix; }
+
+struct CheckRun {
+    int code;
+    Output output;
+    Json report;
+};
+
+CheckRun Check(std::vector<std::string> args) {
+    CheckRun run;
+    args.insert(args.begin(), "check");
+    args.push_back("--json");
+    run.code = RunInspect(args, run.output);
+    if (run.code == inspect::EXIT_REPORTED || run.code == inspect::EXIT_REFUSED) {
+        EXPECT_TRUE(JsonParser::Parse(run.output.out, &run.report)) << run.output.out;
+    }
+    return run;
+}
+
+std::string AllFaults(const Json& report) {
+    std::string text;
+    for (const std::string& fault : report["faults"].Strings()) text += fault + "\n";
+    return text;
+}
+
+TEST(Check, SkeletonIsCleanAndEveryCallReachesIt) {
+    const CheckRun run = Check({Local("kit_skeleton"), "--kind", "serial-n", "--calls"});
+    ASSERT_EQ(run.code, inspect::EXIT_REPORTED) << run.output.out << run.output.err;
+    const Json& r = run.report;
+    EXPECT_TRUE(r["clean"].boolean) << AllFaults(r);
+    EXPECT_EQ(r["open"].text, "OpenSerialN");
+    EXPECT_EQ(r["handle_written"].text, "0x0001");
+    EXPECT_EQ(r["handle"].text, "0x3001");
+    // The open, the 21 entries the serial-N open requires beside its own
+    // two, and the close, in that order.
+    const std::vector<Json>& calls = r["calls"].items;
+    ASSERT_EQ(calls.size(), 23u);
+    EXPECT_EQ(calls.front()["entry"].text, "InitCommLink");
+    EXPECT_EQ(calls.back()["entry"].text, "RestoreCommLink");
+    for (const Json& call : calls) {
+        EXPECT_TRUE(call["reached"].boolean) << call["entry"].text;
+        EXPECT_EQ(call["result"].number, 0) << call["entry"].text;
+        if (inspect::MeasuresStack())
+            EXPECT_EQ(call["stack_bytes"].number, call["expected_stack_bytes"].number) << call["entry"].text;
+        else
+            EXPECT_EQ(call["stack_bytes"].type, Json::Null);
+    }
+    EXPECT_EQ(r["stack_measured"].boolean, inspect::MeasuresStack());
+    // Entries the module does not export are not called, and named.
+    // 51 entries are not opens or closes; the skeleton exports 21 of them.
+    EXPECT_EQ(r["not_called"].items.size(), 51u - 21u);
+}
+
+TEST(Check, NamesTheFaultOfEachModule) {
+    struct Case {
+        const char* module;
+        const char* kind;
+        bool calls;
+        std::vector<std::string> faultWords;  // all in one fault
+    };
+    std::vector<Case> cases = {
+        {"kit_kind_bits", "serial", false, {"kind bits 0x8000", "0x8001", "PC card"}},
+        {"kit_kind_bits", "tcpip", false, {"kind bits 0x8000", "0xA001", "names no kind"}},
+        {"kit_instance_bits", "pccard", false, {"bits 11..9 (0x0200)", "(0x0201)", "hands the module 0x0001 back"}},
+        {"kit_no_handle", "serial", false, {"returned 0 but wrote no instance number"}},
+        {"tools_lacks_rm", "serial", true, {"refuses the module", "InitDataLinkRM", "ReadTimerRM"}},
+    };
+    if (inspect::MeasuresStack()) {
+        cases.push_back({"kit_wrong_pop", "serial", true, {"SetBaudRate removes 4 bytes", "takes 2 arguments, 8 bytes"}});
+        cases.push_back({"kit_wrong_pop", "serial-n", true, {"SetBaudRate removes 4 bytes"}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + " as " + c.kind);
+        std::vector<std::string> args = {Local(c.module), "--kind", c.kind};
+        if (c.calls) args.push_back("--calls");
+        const CheckRun run = Check(args);
+        ASSERT_EQ(run.code, inspect::EXIT_REFUSED) << run.output.out << run.output.err;
+        const std::vector<std::string> faults = run.report["faults"].Strings();
+        ASSERT_EQ(faults.size(), 1u) << AllFaults(run.report);
+        for (const std::string& word : c.faultWords) EXPECT_NE(faults[0].find(word), std::string::npos) << faults[0];
+    }
+}
+
+TEST(Check, ClosesTheLinkOfAModuleThatWroteKindBits) {
+    // The library refuses the close on the handle the application got
+    // (another kind); the checker then closes the sound handle.
+    const CheckRun run = Check({Local("kit_kind_bits"), "--kind", "serial"});
+    const std::vector<Json>& calls = run.report["calls"].items;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1]["result"].number, ERR_KIND_MISMATCH);
+    EXPECT_FALSE(calls[1]["reached"].boolean);
+    EXPECT_EQ(calls[2]["result"].number, 0);
+    EXPECT_TRUE(calls[2]["reached"].boolean);
+}
+
+TEST(Check, WrongPopIsSeenOnlyWhenTheEntryIsCalled) {
+    if (!inspect::MeasuresStack()) GTEST_SKIP() << "stack use is measured on 32-bit Windows only";
+    const CheckRun run = Check({Local("kit_wrong_pop"), "--kind", "serial"});
+    EXPECT_EQ(run.code, inspect::EXIT_REPORTED) << AllFaults(run.report);
+}
+
+// The stand-in, kept loaded by the test so that its call records outlive
+// the checker's close.
+TEST(Check, CallsNothingButOpenAndCloseUnlessAsked) {
+    for (bool calls : {false, true}) {
+        SCOPED_TRACE(calls ? "--calls" : "no --calls");
+        const std::string path = ModulePath("zemlink_standin");
+        const ModuleHandle hold = OsPlatform().OpenModule(path.c_str());
+        ASSERT_NE(hold, nullptr);
+        Standin standin(path);
+        ASSERT_TRUE(standin.Loaded());
+        std::vector<uint32_t> before;
+        for (int i = 0; i < kEntryCount; ++i) before.push_back(standin.LastCall(static_cast<EntryId>(i)).calls);
+        std::vector<std::string> args = {Local("zemlink_standin"), "--kind", "serial-h"};
+        if (calls) args.push_back("--calls");
+        const CheckRun run = Check(args);
+        ASSERT_EQ(run.code, inspect::EXIT_REPORTED) << run.output.out;
+        EXPECT_EQ(standin.OpenInstances(), 0);
+        for (int i = 0; i < kEntryCount; ++i) {
+            const EntryId id = static_cast<EntryId>(i);
+            const EntryGroup g = kEntries[i].group;
+            const bool own = id == EntryId::InitCommLink || id == EntryId::RestoreCommLink;
+            // Serial-H links are served by every call group.
+            const bool forwarded = calls && g != EntryGroup::OwnSerial && g != EntryGroup::OwnPCCard &&
+                                   g != EntryGroup::OwnTcpIp && g != EntryGroup::OwnUsb;
+            const uint32_t expected = own || forwarded ? 1 : 0;
+            EXPECT_EQ(standin.LastCall(id).calls - before[i], expected) << kEntries[i].name;
+        }
+        // The instance the open handed out came back in each call.
+        if (calls) {
+            EXPECT_EQ(standin.LastCall(EntryId::LoadMailBox).args[0], 1u);
+        }
+        OsPlatform().CloseModule(hold);
+    }
+}
+
+TEST(Check, GivesTheOpenTheParameterBlockOfTheFile) {
+    ModuleHandle recorder = OsPlatform().OpenModule(ModulePath("recorder_serialn").c_str());
+    ASSERT_NE(recorder, nullptr);
+    auto lastBlock = reinterpret_cast<RecorderLastBlockFn>(OsPlatform().FindEntry(recorder, RECORDER_LAST_BLOCK));
+    ASSERT_NE(lastBlock, nullptr);
+    struct Case {
+        std::string text;            // of the file; none when empty
+        std::vector<uint8_t> block;  // the first bytes; the rest 0
+    };
+    const Case cases[] = {
+        {"", {0, 0, 0}},                           // the serial default: COM1, baud code 0
+        {"02 05 01\n41 54", {2, 5, 1, 'A', 'T'}},  // hexadecimal byte values
+        {std::string(83, 'x'), std::vector<uint8_t>(83, 'x')},  // the block as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> args = {Local("recorder_serialn"), "--kind", "serial-n"};
+        const std::string file = "kit-params.bin";
+        if (!c.text.empty()) {
+            FILE* out = fopen(file.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            fwrite(c.text.data(), 1, c.text.size(), out);
+            fclose(out);
+            args.insert(args.end(), {"--params", file});
+        }
+        uint8_t block[ZEM_LINK_PARAMS_SIZE] = {};
+        const int32_t before = lastBlock(0, block);
+        const CheckRun run = Check(args);
+        ASSERT_EQ(run.code, inspect::EXIT_REPORTED) << run.output.out << run.output.err;
+        ASSERT_EQ(lastBlock(0, block), before + 1);
+        for (size_t i = 0; i < ZEM_LINK_PARAMS_SIZE; ++i)
+            EXPECT_EQ(block[i], i < c.block.size() ? c.block[i] : 0) << "byte " << i;
+    }
+    OsPlatform().CloseModule(recorder);
+}
+
+TEST(Check, RefusesWhatItCannotUse) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* words;
+    };
+    FILE* out = fopen("kit-params-bad.txt", "wb");
+    ASSERT_NE(out, nullptr);
+    fputs("01 2G5", out);
+    fclose(out);
+    const Case cases[] = {
+        {{Local("kit_skeleton")}, inspect::EXIT_USAGE, "no --kind"},
+        {{Local("kit_skeleton"), "--kind", "isa"}, inspect::EXIT_USAGE, "unknown kind isa"},
+        {{Local("kit_skeleton"), "--kind"}, inspect::EXIT_USAGE, "--kind takes a value"},
+        {{"--kind", "serial"}, inspect::EXIT_USAGE, "no MODULE"},
+        {{Local("kit_skeleton"), "--kind", "serial", "--verbose"}, inspect::EXIT_USAGE, "unknown option --verbose"},
+        {{Local("no_such_module"), "--kind", "serial"}, inspect::EXIT_NO_FILE, "cannot load module"},
+        {{Local("kit_skeleton"), "--kind", "serial-n", "--params", "kit-no-such-file"}, inspect::EXIT_NO_FILE,
+         "cannot use parameter file"},
+        {{Local("kit_skeleton"), "--kind", "serial-n", "--params", "kit-params-bad.txt"}, inspect::EXIT_NO_FILE,
+         "not 83 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "check");
+        Output output;
+        EXPECT_EQ(RunInspect(args, output), c.code) << args[1];
+        EXPECT_NE(output.err.find(c.words), std::string::npos) << output.err;
+        EXPECT_EQ(output.out, "");
+    }
+}
+
+TEST(Check, TextReportNamesFaultsAndSaysWhatWasNotCalled) {
+    Output clean;
+    EXPECT_EQ(RunInspect({"check", Local("kit_skeleton"), "--kind", "serial-n"}, clean), inspect::EXIT_REPORTED);
+    EXPECT_NE(clean.out.find("No fault found."), std::string::npos) << clean.out;
+    EXPECT_NE(clean.out.find("no other entry called"), std::string::npos) << clean.out;
+    Output faulty;
+    EXPECT_EQ(RunInspect({"check", Local("kit_kind_bits"), "--kind", "pccard"}, faulty), inspect::EXIT_REFUSED);
+    EXPECT_NE(faulty.out.find("Faults (1):\n  - the open entry wrote kind bits 0x8000"), std::string::npos)
+        << faulty.out;
+}
+
+}  // namespace
+}  // namespace zem::test

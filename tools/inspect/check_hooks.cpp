@@ -1,0 +1,171 @@
+#include "tools/inspect/check_hooks.hpp"
+
+#include <cstring>
+
+#include "core/platform.hpp"
+
+namespace zem::inspect {
+
+namespace {
+
+#define CHECK_COUNT_ARGS(...) CHECK_COUNT_ARGS_(__VA_ARGS__, 4, 3, 2, 1, 0)
+#define CHECK_COUNT_ARGS_(a, b, c, d, n, ...) n
+#define CHECK_WORDS(name, group, shape) CHECK_COUNT_ARGS(ZEM_ARGS_##shape),
+constexpr uint32_t kWords[kEntryCount] = {ZEM_ENTRIES(CHECK_WORDS)};
+#undef CHECK_WORDS
+
+EntryRecord g_records[kEntryCount];
+EntryAddress g_targets[kEntryCount];  // what a hook calls
+bool g_handleWritten = false;
+uint16_t g_handleWord = 0;
+
+// After an open entry: the word it wrote. Other shapes keep nothing.
+template <typename... Args>
+void AfterCall(Args...) {}
+void AfterCall(LinkHandle* link, void*) {
+    if (link == nullptr) return;
+    g_handleWritten = true;
+    g_handleWord = static_cast<uint16_t>(*link);
+}
+
+#define CHECK_HOOK(name, group, shape)                                          \
+    int32_t ZEM_CALL Hook_##name(ZEM_PARAMS_##shape) {                          \
+        constexpr int index = EntryIndex(EntryId::name);                        \
+        ++g_records[index].calls;                                               \
+        const auto target = reinterpret_cast<ZemEntry_##name>(g_targets[index]); \
+        const int32_t result = target(ZEM_ARGS_##shape);                        \
+        AfterCall(ZEM_ARGS_##shape);                                            \
+        return result;                                                          \
+    }
+ZEM_ENTRIES(CHECK_HOOK)
+#undef CHECK_HOOK
+
+#define CHECK_HOOK_ADDRESS(name, group, shape) reinterpret_cast<EntryAddress>(&Hook_##name),
+const EntryAddress kHooks[kEntryCount] = {ZEM_ENTRIES(CHECK_HOOK_ADDRESS)};
+#undef CHECK_HOOK_ADDRESS
+
+}  // namespace
+
+#if defined(_WIN32) && defined(__i386__)
+// Between each hook and its entry: a stub per entry that pushes a copy of
+// the hook's arguments, calls the entry, writes how many bytes the entry
+// removed into zem_check_removed and puts the stack pointer back, then
+// removes the arguments as the prototype says. An entry that removes a
+// wrong number of bytes is measured, and harms nothing.
+extern "C" {
+uint32_t zem_check_words[kEntryCount] asm("zem_check_words");
+EntryAddress zem_check_real[kEntryCount] asm("zem_check_real");
+int32_t zem_check_removed[kEntryCount] asm("zem_check_removed");
+extern char zem_check_stubs[] asm("zem_check_stubs");
+}
+constexpr int kStubSize = 16;
+
+#define CHECK_STRING(x) CHECK_STRING_(x)
+#define CHECK_STRING_(x) #x
+asm(R"(
+    .text
+    .balign 16
+zem_check_stubs:
+    .set zem_check_i, 0
+    .rept )" CHECK_STRING(ZEM_ENTRY_COUNT) R"(
+    .balign 16
+    movl  $zem_check_i, %eax
+    jmp   zem_check_common
+    .set  zem_check_i, zem_check_i + 1
+    .endr
+zem_check_common:
+    pushl %ebp
+    movl  %esp, %ebp
+    pushl %esi
+    pushl %ebx
+    movl  %eax, %ebx
+    movl  %esp, %esi
+    movl  zem_check_words(,%ebx,4), %ecx
+1:  testl %ecx, %ecx
+    jz    2f
+    pushl 4(%ebp,%ecx,4)
+    decl  %ecx
+    jmp   1b
+2:  call  *zem_check_real(,%ebx,4)
+    movl  %esp, %ecx
+    subl  %esi, %ecx
+    movl  zem_check_words(,%ebx,4), %edx
+    leal  (%ecx,%edx,4), %ecx
+    movl  %ecx, zem_check_removed(,%ebx,4)
+    leal  (,%edx,4), %ecx
+    movl  %esi, %esp
+    popl  %ebx
+    popl  %esi
+    popl  %ebp
+    popl  %edx
+    addl  %ecx, %esp
+    jmp   *%edx
+)");
+
+namespace {
+EntryAddress Target(int index, EntryAddress real) {
+    zem_check_words[index] = kWords[index];
+    zem_check_real[index] = real;
+    zem_check_removed[index] = -1;
+    return reinterpret_cast<EntryAddress>(zem_check_stubs + index * kStubSize);
+}
+void CollectStack(int index) { g_records[index].removedBytes = zem_check_removed[index]; }
+}  // namespace
+bool MeasuresStack() { return true; }
+#else
+namespace {
+EntryAddress Target(int, EntryAddress real) { return real; }
+void CollectStack(int) {}
+}  // namespace
+bool MeasuresStack() { return false; }
+#endif
+
+namespace {
+
+// The operating system's loader, with hooks in place of the entries.
+class HookingPlatform final : public Platform {
+public:
+    ModuleHandle OpenModule(const char* fileName) override { return OsPlatform().OpenModule(fileName); }
+    EntryAddress FindEntry(ModuleHandle module, const char* name) override {
+        EntryAddress real = OsPlatform().FindEntry(module, name);
+        if (real == nullptr) return nullptr;
+        for (int i = 0; i < kEntryCount; ++i) {
+            if (strcmp(kEntries[i].name, name) != 0) continue;
+            g_targets[i] = Target(i, real);
+            return kHooks[i];
+        }
+        return real;
+    }
+    void CloseModule(ModuleHandle module) override { OsPlatform().CloseModule(module); }
+    VersionInfo QueryVersion() override { return OsPlatform().QueryVersion(); }
+    uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out,
+                               uint32_t size, const char* fileName) override {
+        return OsPlatform().ReadProfileString(section, key, fallback, out, size, fileName);
+    }
+};
+
+HookingPlatform g_hooking;
+
+}  // namespace
+
+void InstallEntryHooks() {
+    for (EntryRecord& record : g_records) record = EntryRecord{};
+    g_handleWritten = false;
+    UsePlatform(&g_hooking);
+}
+
+void RemoveEntryHooks() { UsePlatform(nullptr); }
+
+const EntryRecord& RecordOf(EntryId id) {
+    CollectStack(EntryIndex(id));
+    return g_records[EntryIndex(id)];
+}
+
+bool LastHandleWritten(uint16_t* word) {
+    *word = g_handleWord;
+    return g_handleWritten;
+}
+
+int ExpectedStackBytes(EntryId id) { return static_cast<int>(kWords[EntryIndex(id)]) * 4; }
+
+}  // namespace zem::inspect

@@ -1,0 +1,477 @@
+#include "tools/inspect/check_report.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/module_lifecycle.hpp"
+#include "core/module_names.hpp"
+#include "tools/inspect/check_hooks.hpp"
+#include "tools/inspect/json_writer.hpp"
+#include "tools/inspect/module_report.hpp"
+#include "zemlink_opens.h"
+#include "zemlink_results.h"
+
+namespace zem::inspect {
+
+namespace {
+
+// The kind words, from the list of opens.
+struct KindWord {
+    const char* kind;
+    const char* open;
+};
+constexpr KindWord kKindWords[] = {
+#define CHECK_KIND_WORD(open, kind, ...) {kind, #open},
+    ZEM_OPENS(CHECK_KIND_WORD)
+#undef CHECK_KIND_WORD
+};
+
+constexpr const char* kHelp =
+    "Usage: zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
+    "\n"
+    "Drives the device module MODULE through the library's own code as an\n"
+    "application would, and names every fault of the module it sees:\n"
+    "  - the open of KIND: whether it accepts the module, its result, and the\n"
+    "    handle word its open entry writes (the instance number in bits 8..0,\n"
+    "    bits 15..9 clear);\n"
+    "  - with --calls, each forwarded entry the module exports, once, with\n"
+    "    harmless arguments (zeros, and a zeroed scratch record for every\n"
+    "    32-bit value; no callback). GoToLoader and ResetZEM are called too.\n"
+    "    Without --calls no entry but the open and the close is called;\n"
+    "  - on 32-bit Windows, the bytes each called entry removes from the stack\n"
+    "    against its prototype;\n"
+    "  - the close.\n"
+    "\n"
+    "  --kind KIND    The open the module is written for, one of\n"
+    "                 KINDS.\n"
+    "  --params FILE  The parameter block for the open: 83 bytes as they are, or\n"
+    "                 hexadecimal byte values separated by spaces (missing bytes\n"
+    "                 are 0). Without it: COM1 and baud code 0 for the serial\n"
+    "                 kinds, 0x300 and 5 for PC card, 127.0.0.1 port 5000 for\n"
+    "                 TCP/IP, zeros for USB.\n"
+    "  --json         Writes the report as one JSON object.\n"
+    "\n"
+    "MODULE is loaded by the library under its own rules: at most 79\n"
+    "characters, and a name without a folder is found by the system's search\n"
+    "(write ./NAME for this folder).\n"
+    "\n"
+    "Exit codes: 0 no fault; 1 the module or the parameter file cannot be\n"
+    "used; 2 bad arguments; 3 the check found a fault.\n";
+
+std::string KindList() {
+    std::string list;
+    for (const KindWord& k : kKindWords) list += (list.empty() ? "" : ", ") + std::string(k.kind);
+    return list;
+}
+
+std::string Help() {
+    std::string help = kHelp;
+    help.replace(help.find("KINDS"), 5, KindList());
+    return help;
+}
+
+const OpenOperation* OpenOfKind(const std::string& kind, const char** word) {
+    for (const KindWord& k : kKindWords) {
+        if (kind != k.kind) continue;
+        for (const OpenOperation* open : kOpens)
+            if (strcmp(open->name, k.open) == 0) {
+                *word = k.kind;
+                return open;
+            }
+    }
+    return nullptr;
+}
+
+LinkParams DefaultParams(const OpenOperation& open) {
+    LinkParams params{};
+    switch (open.slot) {
+        case ModuleSlot::PCCard:
+            params.PCCard.CardHexValue = 0x300;
+            params.PCCard.CardDecValue = 5;
+            break;
+        case ModuleSlot::TcpIp:
+            params.TcpIp.IpAddress[0] = 127;
+            params.TcpIp.IpAddress[3] = 1;
+            params.TcpIp.TcpPort = 5000;
+            break;
+        default: break;  // serial kinds: COM1, baud code 0; USB: the library writes the count
+    }
+    return params;
+}
+
+// 83 bytes as they are, or hexadecimal byte values.
+bool ReadParams(const std::string& path, LinkParams* params, std::string* reason) {
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        *reason = strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[512];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof(buffer), in)) > 0 && text.size() < 65536) text.append(buffer, n);
+    fclose(in);
+    *params = LinkParams{};
+    bool isHexText = !text.empty();
+    for (char c : text) isHexText = isHexText && (isxdigit(static_cast<unsigned char>(c)) || isspace(static_cast<unsigned char>(c)));
+    if (!isHexText) {
+        if (text.size() != ZEM_LINK_PARAMS_SIZE) {
+            *reason = "not 83 bytes, nor hexadecimal byte values";
+            return false;
+        }
+        memcpy(params->Bytes, text.data(), ZEM_LINK_PARAMS_SIZE);
+        return true;
+    }
+    size_t count = 0;
+    const char* p = text.c_str();
+    while (true) {
+        while (isspace(static_cast<unsigned char>(*p))) ++p;
+        if (*p == '\0') return true;
+        char* end = nullptr;
+        const unsigned long value = strtoul(p, &end, 16);
+        if (value > 0xFF || end - p > 2) {
+            *reason = "a byte value above FF";
+            return false;
+        }
+        if (count == ZEM_LINK_PARAMS_SIZE) {
+            *reason = "more than 83 byte values";
+            return false;
+        }
+        params->Bytes[count++] = static_cast<uint8_t>(value);
+        p = end;
+    }
+}
+
+std::string ResultText(int32_t result) {
+    char text[160];
+    zemlink_describe_result(result, text, sizeof(text));
+    return std::to_string(result) + " (" + text + ")";
+}
+
+std::string Hex(uint16_t value) { return Hex16(value); }
+
+const char* KindName(uint16_t kindBits) {
+    for (int i = 0; i < kSlotCount; ++i)
+        if (kSlotKindBits[i] == kindBits) return SlotName(static_cast<ModuleSlot>(i));
+    return nullptr;
+}
+
+// A zeroed record for every 32-bit argument: an entry that takes a number
+// gets a large one, an entry that takes an address gets memory it may use.
+alignas(16) unsigned char g_scratch[65536];
+
+Word32 ArgumentFor(EntryId id) {
+    memset(g_scratch, 0, sizeof(g_scratch));
+    // A callback is called later, from the module: none is given.
+    if (id == EntryId::SetDecodeCallback) return 0;
+    return reinterpret_cast<Word32>(g_scratch);
+}
+
+// One forwarded call, through the library's own export.
+#define CHECK_CALL_Open(name) -1
+#define CHECK_CALL_None(name) ::name(handle)
+#define CHECK_CALL_W32(name) ::name(handle, ArgumentFor(id))
+#define CHECK_CALL_W32_W16_W16(name) ::name(handle, ArgumentFor(id), 0, 0)
+#define CHECK_CALL_W32_W8(name) ::name(handle, ArgumentFor(id), 0)
+#define CHECK_CALL_W32_W16(name) ::name(handle, ArgumentFor(id), 0)
+#define CHECK_CALL_W8(name) ::name(handle, 0)
+#define CHECK_CALL_W8_W32(name) ::name(handle, 0, ArgumentFor(id))
+int32_t CallForwarder(EntryId id, LinkHandle handle) {
+    switch (id) {
+#define CHECK_CALL(name, group, shape) \
+    case EntryId::name: return CHECK_CALL_##shape(name);
+        ZEM_ENTRIES(CHECK_CALL)
+#undef CHECK_CALL
+    }
+    return -1;
+}
+
+bool IsOwnEntry(EntryId id) {
+    const EntryGroup g = kEntries[EntryIndex(id)].group;
+    return g == EntryGroup::OwnSerial || g == EntryGroup::OwnPCCard || g == EntryGroup::OwnTcpIp ||
+           g == EntryGroup::OwnUsb;
+}
+
+// The call just made, as the hooks saw it.
+CheckedCall Observed(EntryId id, int32_t result, uint32_t callsBefore, CheckReport* report) {
+    const EntryRecord& record = RecordOf(id);
+    CheckedCall call;
+    call.entry = EntryName(id);
+    call.result = result;
+    call.reached = record.calls > callsBefore;
+    call.expectedBytes = ExpectedStackBytes(id);
+    call.removedBytes = call.reached ? record.removedBytes : -1;
+    if (call.reached && call.removedBytes >= 0 && call.removedBytes != call.expectedBytes)
+        report->faults.push_back(call.entry + " removes " + std::to_string(call.removedBytes) +
+                                 " bytes of arguments from the stack; its prototype takes " +
+                                 std::to_string(call.expectedBytes / 4) + " arguments, " +
+                                 std::to_string(call.expectedBytes) +
+                                 " bytes: define it with ZEM_MODULE_ENTRY(" + call.entry + ")");
+    return call;
+}
+
+// The open the application would call; the three kinds that only InitZEM
+// opens run the library's open procedure as InitZEM does.
+int32_t CallOpen(const OpenOperation& open, LinkHandle* link, LinkParams* params) {
+    if (&open == &kInitCommLink) return ::InitCommLink(link, params);
+    if (&open == &kInitPCCard) return ::InitPCCard(link, params);
+    if (&open == &kInitTCP_IP) return ::InitTCP_IP(link, params);
+    if (&open == &kInitTCP_IPListen) return ::InitTCP_IPListen(link, params);
+    if (&open == &kInitUSBLink) return ::InitUSBLink(link, params);
+    return RunOpen(open, link, params);
+}
+
+void CheckHandle(const OpenOperation& open, CheckReport* report) {
+    const uint16_t word = report->handleWord;
+    if (!report->handleWritten || word == 0xFFFF) {
+        report->faults.push_back("the open entry returned 0 but wrote no instance number into the handle word");
+        return;
+    }
+    if ((word & KIND_MASK) != 0) {
+        const uint16_t got = HandleBits(report->handle);
+        const char* kind = KindName(KindOf(report->handle));
+        report->faults.push_back("the open entry wrote kind bits " + Hex(word & KIND_MASK) + " into the handle word (" +
+                                 Hex(word) + "): bits 15..12 must be clear, the library sets the kind (" +
+                                 Hex(open.kindBits) + ") itself; the application got " + Hex(got) +
+                                 (kind != nullptr ? std::string(", a handle of the ") + kind + " kind"
+                                                  : std::string(", which names no kind")));
+    }
+    if ((word & 0x0E00) != 0)
+        report->faults.push_back("the open entry wrote bits 11..9 (" + Hex(word & 0x0E00) +
+                                 ") into the handle word (" + Hex(word) +
+                                 "): an instance number has bits 8..0 only, and the library hands the module " +
+                                 Hex(word & INSTANCE_MASK) + " back");
+}
+
+}  // namespace
+
+bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* reason) {
+    report->options = options;
+    const OpenOperation& open = *options.open;
+    ModuleReport entries;
+    if (!InspectModule(options.file, &entries, reason)) return false;
+    for (const OpenVerdict& v : entries.opens)
+        if (v.open == &open) report->missing = v.missing;
+    if (!report->missing.empty()) {
+        std::string list;
+        for (const std::string& name : report->missing) list += (list.empty() ? "" : ", ") + name;
+        report->faults.push_back("the " + std::string(open.name) + " open refuses the module (41, ERR_MODULE): it lacks " +
+                                 list);
+        return true;
+    }
+    // The hooks see a module only when the library loads it.
+    if (!NeedsLoad(StateOf(open.slot))) {
+        *reason = "the library already has a module of this kind loaded";
+        return false;
+    }
+    if (options.file.size() >= MODULE_NAME_SIZE) {
+        *reason = "the library takes module names of at most 79 characters; run the check in the module's folder "
+                  "with ./NAME";
+        return false;
+    }
+
+    // The library loads the module from the open's file name (both USB
+    // files: which one it takes depends on the Windows version).
+    const bool usb = open.slot == ModuleSlot::Usb;
+    ModuleName before{}, beforeUsb98{};
+    CopyModuleName(open.file, before);
+    if (usb) CopyModuleName(ModuleFile::Usb98, beforeUsb98);
+    StoreModuleName(open.file, options.file.c_str());
+    if (usb) StoreModuleName(ModuleFile::Usb98, options.file.c_str());
+
+    InstallEntryHooks();
+    report->stackMeasured = MeasuresStack();
+    LinkParams params = options.params;
+    // An open that returns 0 without writing the word leaves this behind.
+    LinkHandle handle = static_cast<LinkHandle>(0xFFFF);
+    const uint32_t openCalls = RecordOf(open.openEntry).calls;
+    const int32_t openResult = CallOpen(open, &handle, &params);
+    report->calls.push_back(Observed(open.openEntry, openResult, openCalls, report));
+    report->handleWritten = LastHandleWritten(&report->handleWord);
+    report->handle = handle;
+    if (openResult != 0) {
+        report->faults.push_back(std::string("the open (") + open.name + ", entry " + EntryName(open.openEntry) +
+                                 ") returned " + ResultText(openResult) + "; the library keeps the module loaded");
+    } else {
+        report->opened = true;
+        CheckHandle(open, report);
+        if (options.calls) {
+            for (int i = 0; i < kEntryCount; ++i) {
+                const EntryId id = static_cast<EntryId>(i);
+                if (IsOwnEntry(id)) continue;
+                bool exported = false;
+                for (const std::string& name : entries.exported) exported = exported || name == kEntries[i].name;
+                if (!exported) {
+                    report->notCalled.push_back(kEntries[i].name);
+                    continue;
+                }
+                const uint32_t calls = RecordOf(id).calls;
+                const int32_t result = CallForwarder(id, handle);
+                report->calls.push_back(Observed(id, result, calls, report));
+            }
+        }
+        const CloseOperation& close = kCloses[SlotIndex(open.slot)];
+        uint32_t closeCalls = RecordOf(close.closeEntry).calls;
+        int32_t closeResult = RunClose(close, handle);
+        if (closeResult == ERR_KIND_MISMATCH && RecordOf(close.closeEntry).calls == closeCalls) {
+            // The handle names another kind: close the link as it should
+            // have been written, so that nothing stays open.
+            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+            report->calls.back().note = "on the handle the application got, " + Hex(HandleBits(handle));
+            const LinkHandle sound = static_cast<LinkHandle>(open.kindBits | InstanceOf(handle));
+            closeCalls = RecordOf(close.closeEntry).calls;
+            closeResult = RunClose(close, sound);
+            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+            report->calls.back().note = "on the handle as it should have been, " + Hex(HandleBits(sound));
+        } else {
+            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+        }
+        if (closeResult != 0)
+            report->faults.push_back(std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
+                                     ResultText(closeResult) + "; the library keeps the module loaded");
+    }
+    RemoveEntryHooks();
+    StoreModuleName(open.file, before);
+    if (usb) StoreModuleName(ModuleFile::Usb98, beforeUsb98);
+    return true;
+}
+
+std::string CheckText(const CheckReport& report) {
+    const CheckOptions& o = report.options;
+    std::string text = "Check of " + o.file + " as a " + o.kind + " module (open " + o.open->name + ", kind bits " +
+                       Hex(o.open->kindBits) + ")\n";
+    if (!report.missing.empty()) {
+        text += "  the open would refuse it: " + std::to_string(report.missing.size()) +
+                " required entries missing\n";
+    } else {
+        text += "  exports every entry the open requires (" + std::to_string(o.open->required.Size()) + ")\n";
+    }
+    if (!report.calls.empty()) {
+        text += "\n";
+        char line[200];
+        for (size_t i = 0; i < report.calls.size(); ++i) {
+            const CheckedCall& call = report.calls[i];
+            std::string stack;
+            if (!call.reached) stack = "the library did not pass it to the module";
+            else if (call.removedBytes >= 0)
+                stack = "stack " + std::to_string(call.removedBytes) + " of " + std::to_string(call.expectedBytes) +
+                        " bytes" + (call.removedBytes == call.expectedBytes ? "" : "  <-- wrong");
+            snprintf(line, sizeof(line), "  %-29s %s", call.entry.c_str(), ResultText(call.result).c_str());
+            text += line;
+            text += stack.empty() ? "" : "; " + stack;
+            text += call.note.empty() ? "\n" : " (" + call.note + ")\n";
+            if (i == 0 && report.handleWritten)
+                text += "  " + std::string(29, ' ') + " handle word written " + Hex(report.handleWord) +
+                        ", the application got " + Hex(HandleBits(report.handle)) + "\n";
+        }
+    }
+    if (!report.notCalled.empty()) {
+        std::string list;
+        for (const std::string& name : report.notCalled) list += (list.empty() ? "" : ", ") + name;
+        text += "  not exported, so not called: " + list + "\n";
+    }
+    if (report.opened && !o.calls) text += "  no other entry called (--calls calls each forwarded entry once)\n";
+    if (!report.stackMeasured) text += "  stack use is measured on 32-bit Windows only\n";
+    text += "\n";
+    if (report.Clean()) {
+        text += "No fault found.\n";
+    } else {
+        text += "Faults (" + std::to_string(report.faults.size()) + "):\n";
+        for (const std::string& fault : report.faults) text += "  - " + fault + "\n";
+    }
+    return text;
+}
+
+std::string CheckJson(const CheckReport& report) {
+    const CheckOptions& o = report.options;
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("command").String("check");
+    json.Key("file").String(o.file);
+    json.Key("kind").String(o.kind);
+    json.Key("open").String(o.open->name);
+    json.Key("kind_bits").String(Hex(o.open->kindBits));
+    json.Key("missing").StringArray(report.missing);
+    json.Key("opened").Bool(report.opened);
+    if (report.handleWritten) json.Key("handle_written").String(Hex(report.handleWord));
+    else json.Key("handle_written").Null();
+    if (report.opened) json.Key("handle").String(Hex(HandleBits(report.handle)));
+    else json.Key("handle").Null();
+    json.Key("stack_measured").Bool(report.stackMeasured);
+    json.Key("calls").BeginArray();
+    for (const CheckedCall& call : report.calls) {
+        json.BeginObject();
+        json.Key("entry").String(call.entry);
+        json.Key("result").Number(call.result);
+        json.Key("reached").Bool(call.reached);
+        if (call.removedBytes >= 0) json.Key("stack_bytes").Number(call.removedBytes);
+        else json.Key("stack_bytes").Null();
+        json.Key("expected_stack_bytes").Number(call.expectedBytes);
+        if (!call.note.empty()) json.Key("note").String(call.note);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("not_called").StringArray(report.notCalled);
+    json.Key("faults").StringArray(report.faults);
+    json.Key("clean").Bool(report.Clean());
+    json.EndObject();
+    return json.Text() + "\n";
+}
+
+int RunCheckCommand(const std::vector<std::string>& args, Output& output) {
+    auto usage = [&](const std::string& problem) {
+        output.err += "zemlink-inspect check: " + problem + "\nTry 'zemlink-inspect check --help'.\n";
+        return static_cast<int>(EXIT_USAGE);
+    };
+    size_t first = 0;
+    bool json = false;
+    while (first < args.size() && args[first] == "--json") json = true, ++first;
+    if (first >= args.size() || args[first] != "check") return -1;
+
+    CheckOptions options;
+    std::string kind, paramsFile;
+    bool haveParams = false;
+    for (size_t i = first + 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            output.out += Help();
+            return EXIT_REPORTED;
+        }
+        if (arg == "--json") json = true;
+        else if (arg == "--calls") options.calls = true;
+        else if (arg == "--kind" || arg == "--params") {
+            if (i + 1 >= args.size()) return usage(arg + " takes a value");
+            (arg == "--kind" ? kind : paramsFile) = args[++i];
+            haveParams = haveParams || arg == "--params";
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usage("unknown option " + arg);
+        } else if (options.file.empty()) {
+            options.file = arg;
+        } else {
+            return usage("check takes one MODULE");
+        }
+    }
+    if (options.file.empty()) return usage("no MODULE given");
+    if (kind.empty()) return usage("no --kind given");
+    options.open = OpenOfKind(kind, &options.kind);
+    if (options.open == nullptr)
+        return usage("unknown kind " + kind + " (" + KindList() + ")");
+    options.params = DefaultParams(*options.open);
+    std::string reason;
+    if (haveParams && !ReadParams(paramsFile, &options.params, &reason)) {
+        output.err += "zemlink-inspect: cannot use parameter file " + paramsFile + ": " + reason + "\n";
+        return EXIT_NO_FILE;
+    }
+    CheckReport report;
+    if (!CheckModule(options, &report, &reason)) {
+        output.err += "zemlink-inspect: cannot load module " + options.file + ": " + reason + "\n";
+        return EXIT_NO_FILE;
+    }
+    output.out += json ? CheckJson(report) : CheckText(report);
+    return report.Clean() ? EXIT_REPORTED : EXIT_REFUSED;
+}
+
+}  // namespace zem::inspect

@@ -1,0 +1,56 @@
+// The check command: drives a device module through the library as an
+// application would (the open, optionally one call of each forwarded
+// entry, the close) and names every fault of the module it sees.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/inspect/inspect.hpp"
+#include "tools/inspect/names.hpp"
+
+namespace zem::inspect {
+
+struct CheckOptions {
+    std::string file;
+    const OpenOperation* open = nullptr;
+    const char* kind = "";
+    LinkParams params{};
+    bool calls = false;  // call each forwarded entry once
+};
+
+// One call of an entry, through the library.
+struct CheckedCall {
+    std::string entry;
+    int32_t result = 0;
+    bool reached = false;     // the library called the module's entry
+    int removedBytes = -1;    // what the entry removed; -1 where not measured
+    int expectedBytes = 0;    // what its prototype says
+    std::string note;         // how the call was made, where it matters
+};
+
+struct CheckReport {
+    CheckOptions options;
+    std::vector<std::string> missing;    // required entries the module lacks
+    std::vector<std::string> notCalled;  // forwarded entries it does not export
+    bool opened = false;
+    bool handleWritten = false;
+    uint16_t handleWord = 0;             // as the module's open entry left it
+    LinkHandle handle = 0;               // as the application got it
+    std::vector<CheckedCall> calls;      // the open, the forwarded entries, the close
+    bool stackMeasured = false;
+    std::vector<std::string> faults;
+    bool Clean() const { return faults.empty(); }
+};
+
+// False, with the loader's reason, when the module does not load.
+bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* reason);
+
+std::string CheckText(const CheckReport& report);
+std::string CheckJson(const CheckReport& report);
+
+// The check command line: args start with "check". -1 when args are not a
+// check command, else the exit code.
+int RunCheckCommand(const std::vector<std::string>& args, Output& output);
+
+}  // namespace zem::inspect
