@@ -145,11 +145,8 @@ bool ReadParams(const std::string& path, LinkParams* params, std::string* reason
     }
 }
 
-std::string ResultText(int32_t result) {
-    char text[160];
-    zemlink_describe_result(result, text, sizeof(text));
-    return std::to_string(result) + " (" + text + ")";
-}
+// A result as its number and its words.
+std::string NumberedResult(int32_t result) { return std::to_string(result) + " (" + ResultText(result) + ")"; }
 
 std::string Hex(uint16_t value) { return Hex16(value); }
 
@@ -294,7 +291,7 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
     report->handle = handle;
     if (openResult != 0) {
         report->faults.push_back(std::string("the open (") + open.name + ", entry " + EntryName(open.openEntry) +
-                                 ") returned " + ResultText(openResult) + "; the library keeps the module loaded");
+                                 ") returned " + NumberedResult(openResult) + "; the library keeps the module loaded");
     } else {
         report->opened = true;
         CheckHandle(open, report);
@@ -331,7 +328,7 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
         }
         if (closeResult != 0)
             report->faults.push_back(std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
-                                     ResultText(closeResult) + "; the library keeps the module loaded");
+                                     NumberedResult(closeResult) + "; the library keeps the module loaded");
     }
     RemoveEntryHooks();
     StoreModuleName(open.file, before);
@@ -359,7 +356,7 @@ std::string CheckText(const CheckReport& report) {
             else if (call.removedBytes >= 0)
                 stack = "stack " + std::to_string(call.removedBytes) + " of " + std::to_string(call.expectedBytes) +
                         " bytes" + (call.removedBytes == call.expectedBytes ? "" : "  <-- wrong");
-            snprintf(line, sizeof(line), "  %-29s %s", call.entry.c_str(), ResultText(call.result).c_str());
+            snprintf(line, sizeof(line), "  %-29s %s", call.entry.c_str(), NumberedResult(call.result).c_str());
             text += line;
             text += stack.empty() ? "" : "; " + stack;
             text += call.note.empty() ? "\n" : " (" + call.note + ")\n";
