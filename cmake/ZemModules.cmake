@@ -5,6 +5,8 @@ function(zem_add_module name)
   add_library(${name} MODULE ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES PREFIX "")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/api ${CMAKE_SOURCE_DIR}/modules)
+  # Without exceptions no C++ runtime support, and no thread runtime with it.
+  target_compile_options(${name} PRIVATE -fno-exceptions)
   foreach(entry IN LISTS ARG_OMIT)
     target_compile_definitions(${name} PRIVATE "ZEM_OMIT_${entry}=~,1")
   endforeach()
