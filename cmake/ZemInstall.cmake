@@ -33,9 +33,17 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/api/zemlink_params.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_results.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_types.h
+  ${PROJECT_BINARY_DIR}/api/zemlink_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
-  install(FILES ${CMAKE_SOURCE_DIR}/api/zemlink.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  # The export list the DLL was linked with, and zemlink.lib beside the
+  # mingw import library.
+  get_target_property(def zemlink ZEM_EXPORT_DEF)
+  install(FILES ${def} DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME zemlink.def)
+  get_target_property(msvc_lib zemlink ZEM_MSVC_LIB)
+  if(msvc_lib)
+    install(FILES ${msvc_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/examples/zemlink.ini
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
