@@ -19,14 +19,40 @@ set_target_properties(zemlink_standin PROPERTIES EXPORT_NAME standin)
 set_target_properties(zemlink_tracer PROPERTIES EXPORT_NAME tracer)
 set_target_properties(zemlink-inspect PROPERTIES EXPORT_NAME inspect)
 
+# Package components (cmake/ZemPackage.cmake): on Linux what programs need
+# at run time goes to ZEM_RUNTIME_COMPONENT, everything else to the default
+# component, the development files; on Windows both are the one component
+# of the build's architecture.
 install(TARGETS zemlink EXPORT zemlinkTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${ZEM_RUNTIME_COMPONENT}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${ZEM_RUNTIME_COMPONENT}
+    NAMELINK_COMPONENT ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
 install(TARGETS zemlink_standin zemlink_tracer EXPORT zemlinkTargets
-  LIBRARY DESTINATION ${ZEM_INSTALL_MODULEDIR})
+  LIBRARY DESTINATION ${ZEM_INSTALL_MODULEDIR} COMPONENT ${ZEM_RUNTIME_COMPONENT})
 install(TARGETS zemlink-inspect EXPORT zemlinkTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${ZEM_RUNTIME_COMPONENT})
+# Windows: the installed binaries are stripped, their debug information in
+# a file beside each (NAME.debug), which debuggers find by the link.
+if(WIN32)
+  find_program(ZEM_OBJCOPY NAMES ${ZEM_TOOLCHAIN_PREFIX}objcopy REQUIRED)
+  foreach(binary zemlink zemlink_standin zemlink_tracer zemlink-inspect)
+    get_target_property(type ${binary} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR binary STREQUAL "zemlink")
+      set(dir ${CMAKE_INSTALL_BINDIR})
+    else()
+      set(dir ${ZEM_INSTALL_MODULEDIR})
+    endif()
+    install(CODE "
+      set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}\")
+      set(file \"$<TARGET_FILE_NAME:${binary}>\")
+      execute_process(COMMAND ${ZEM_OBJCOPY} --only-keep-debug \${file} \${file}.debug WORKING_DIRECTORY \${dir}
+        COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${ZEM_OBJCOPY} --strip-debug --add-gnu-debuglink=\${file}.debug \${file}
+        WORKING_DIRECTORY \${dir} COMMAND_ERROR_IS_FATAL ANY)
+      " COMPONENT ${ZEM_RUNTIME_COMPONENT})
+  endforeach()
+endif()
 install(FILES
   ${CMAKE_SOURCE_DIR}/api/zemlink.h
   ${CMAKE_SOURCE_DIR}/api/zemlink_entries.h
@@ -46,7 +72,7 @@ if(WIN32)
   endif()
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/examples/zemlink.ini
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${ZEM_RUNTIME_COMPONENT})
 
 # The CMake package. zemlink_MODULE_DIR names the folder of the installed
 # modules; the modules and the inspector are targets of their own:
