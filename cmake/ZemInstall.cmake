@@ -89,7 +89,7 @@ configure_package_config_file(${config_in} ${CMAKE_CURRENT_BINARY_DIR}/zemlinkCo
   INSTALL_DESTINATION ${ZEM_INSTALL_CMAKEDIR}
   PATH_VARS ZEM_INSTALL_MODULEDIR)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake
-  COMPATIBILITY SameMinorVersion)
+  COMPATIBILITY SameMajorVersion)
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake
