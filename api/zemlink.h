@@ -29,6 +29,7 @@
 
 #include "zemlink_params.h"
 #include "zemlink_types.h"
+#include "zemlink_version.h"
 
 #ifdef __cplusplus
 extern "C" {

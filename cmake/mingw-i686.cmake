@@ -1,17 +1,5 @@
-# 32-bit Windows with mingw-w64; the -posix compilers, since the -win32 ones
-# lack std::mutex. The runtime is linked in, so that the DLLs and programs
-# need nothing beyond what comes with Windows. Programs run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# 32-bit Windows with mingw-w64: binaries marked for Windows 95 and NT 4.0.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(ZEM_TOOLCHAIN_PREFIX i686-w64-mingw32-)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
+set(ZEM_MINGW_TRIPLE i686-w64-mingw32)
+set(ZEM_WINDOWS_VERSION 4.0)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -2,8 +2,8 @@
 // source: ZEM_OMIT_<entry>=~,1 leaves that entry out of a build, to make
 // modules that lack chosen entries.
 #include <cstring>
-#include <mutex>
 
+#include "module_lock.hpp"
 #include "standin.h"
 #include "zemlink_entries.h"
 
@@ -30,7 +30,7 @@ struct State {
     int32_t forcedTimes[ZEM_ENTRY_COUNT];
 };
 
-std::mutex g_lock;
+ModuleLock g_lock;
 State g_state;
 
 // Records the call; true with *result set when a forced result applies.
@@ -51,7 +51,7 @@ bool Record(int entry, int32_t* result, Args... args) {
 bool IsOpen(uint16_t instance) { return instance <= kMaxInstance && g_state.open[instance]; }
 
 [[maybe_unused]] int32_t Open(int entry, LinkHandle* link, void* params) {
-    std::lock_guard<std::mutex> hold(g_lock);
+    ModuleLockHold hold(g_lock);
     int32_t result = 0;
     if (Record(entry, &result, reinterpret_cast<uintptr_t>(link), reinterpret_cast<uintptr_t>(params))) return result;
     if (link == nullptr || params == nullptr) return STANDIN_BAD_POINTER;
@@ -66,7 +66,7 @@ bool IsOpen(uint16_t instance) { return instance <= kMaxInstance && g_state.open
 }
 
 [[maybe_unused]] int32_t Close(int entry, uint16_t instance) {
-    std::lock_guard<std::mutex> hold(g_lock);
+    ModuleLockHold hold(g_lock);
     int32_t result = 0;
     if (Record(entry, &result, instance)) return result;
     if (!IsOpen(instance)) return STANDIN_NOT_OPEN;
@@ -76,7 +76,7 @@ bool IsOpen(uint16_t instance) { return instance <= kMaxInstance && g_state.open
 
 template <typename... Args>
 int32_t Call(int entry, uint16_t instance, Args... args) {
-    std::lock_guard<std::mutex> hold(g_lock);
+    ModuleLockHold hold(g_lock);
     int32_t result = 0;
     if (Record(entry, &result, instance, args...)) return result;
     return IsOpen(instance) ? 0 : STANDIN_NOT_OPEN;
@@ -113,21 +113,21 @@ ZEM_ENTRIES(STANDIN_ENTRY)
 
 STANDIN_EXPORT int32_t ZEM_CALL StandinLastCall(int32_t entryIndex, StandinCall* out) {
     if (entryIndex < 0 || entryIndex >= ZEM_ENTRY_COUNT || out == nullptr) return STANDIN_BAD_POINTER;
-    std::lock_guard<std::mutex> hold(g_lock);
+    ModuleLockHold hold(g_lock);
     *out = g_state.last[entryIndex];
     return 0;
 }
 
 STANDIN_EXPORT int32_t ZEM_CALL StandinForceResult(int32_t entryIndex, int32_t result, int32_t times) {
     if (entryIndex < 0 || entryIndex >= ZEM_ENTRY_COUNT || times < 0) return STANDIN_BAD_POINTER;
-    std::lock_guard<std::mutex> hold(g_lock);
+    ModuleLockHold hold(g_lock);
     g_state.forcedResult[entryIndex] = result;
     g_state.forcedTimes[entryIndex] = times;
     return 0;
 }
 
 STANDIN_EXPORT int32_t ZEM_CALL StandinOpenInstances() {
-    std::lock_guard<std::mutex> hold(g_lock);
+    ModuleLockHold hold(g_lock);
     int32_t n = 0;
     for (bool open : g_state.open) n += open ? 1 : 0;
     return n;

@@ -19,17 +19,14 @@
 // long as it would without the tracer. One tracer file therefore serves
 // one kind: give each kind a copy of its own.
 #include <atomic>
-#include <chrono>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <string>
-
 #include <type_traits>
 
+#include "module_lock.hpp"
 #include "zemlink_entries.h"
 #include "zemlink_params.h"
 #include "zemlink_results.h"
@@ -39,6 +36,8 @@
 #  define TRACER_EXPORT extern "C" __declspec(dllexport)
 #else
 #  include <dlfcn.h>
+#  include <pthread.h>
+#  include <sys/time.h>
 #  define TRACER_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
@@ -58,20 +57,52 @@ constexpr const char* kEntryNames[ZEM_ENTRY_COUNT] = {
 
 using Address = void (*)();
 
+// ---- Text of a fixed size --------------------------------------------------
+
+// The tracer uses no C++ library code that can throw: the exception support
+// would pull in the thread runtime. Texts live in buffers of their own;
+// one that did not fit is marked cut.
+template <size_t Size>
+struct Text {
+    char text[Size] = {};
+    size_t length = 0;
+    bool cut = false;
+
+    void Add(const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        const int n = vsnprintf(text + length, Size - length, format, args);
+        va_end(args);
+        if (n < 0 || length + static_cast<size_t>(n) >= Size) {
+            cut = true;
+            length = Size - 1;
+        } else {
+            length += static_cast<size_t>(n);
+        }
+    }
+    void AddPart(const char* begin, const char* end) { Add("%.*s", static_cast<int>(end - begin), begin); }
+    bool Empty() const { return length == 0; }
+    const char* c_str() const { return text; }
+};
+
+using Path = Text<1024>;
+
 // ---- The operating system: our own file, loading the real module --------
 
-std::string OwnPath() {
+void OwnPath(Path* path) {
 #if defined(_WIN32)
-    HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&OwnPath), &self);
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(self, path, MAX_PATH);
-    return path;
+    // The module's handle is the start of its image, which holds this code
+    // (asked this way since the oldest Windows versions).
+    MEMORY_BASIC_INFORMATION image{};
+    VirtualQuery(reinterpret_cast<void*>(&OwnPath), &image, sizeof(image));
+    HMODULE self = static_cast<HMODULE>(image.AllocationBase);
+    char name[MAX_PATH] = {};
+    GetModuleFileNameA(self, name, MAX_PATH);
+    path->Add("%s", name);
 #else
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnPath), &info) == 0 || info.dli_fname == nullptr) return {};
-    return info.dli_fname;
+    if (dladdr(reinterpret_cast<void*>(&OwnPath), &info) == 0 || info.dli_fname == nullptr) return;
+    path->Add("%s", info.dli_fname);
 #endif
 }
 
@@ -83,24 +114,25 @@ bool IsSeparator(char c) {
 #endif
 }
 
-bool IsAbsolute(const std::string& path) {
+bool IsAbsolute(const char* path) {
 #if defined(_WIN32)
-    return (path.size() > 1 && path[1] == ':') || (!path.empty() && IsSeparator(path[0]));
+    return (path[0] != 0 && path[1] == ':') || IsSeparator(path[0]);
 #else
-    return !path.empty() && path[0] == '/';
+    return path[0] == '/';
 #endif
 }
 
-void* OpenRealModule(const std::string& path, std::string* reason) {
+template <size_t Size>
+void* OpenRealModule(const char* path, Text<Size>* reason) {
 #if defined(_WIN32)
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr) *reason = "the loader refused it, error " + std::to_string(GetLastError());
+    HMODULE module = LoadLibraryA(path);
+    if (module == nullptr) reason->Add("the loader refused it, error %lu", static_cast<unsigned long>(GetLastError()));
     return module;
 #else
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
-        *reason = why != nullptr ? why : "the loader refused it";
+        reason->Add("%s", why != nullptr ? why : "the loader refused it");
     }
     return module;
 #endif
@@ -122,66 +154,150 @@ void ReleaseModule(void* module) {
 #endif
 }
 
+uintptr_t OwnThreadId() {
+#if defined(_WIN32)
+    return GetCurrentThreadId();
+#else
+    return reinterpret_cast<uintptr_t>(reinterpret_cast<void*>(pthread_self()));
+#endif
+}
+
+// Threads are numbered 1, 2, ... in the order of their first call: the
+// operating system's thread ids, kept in a table in that order. A thread
+// that gets the id of one that has ended gets its number too; a thread
+// past the table's end is t0.
 unsigned ThreadNumber() {
-    static std::atomic<unsigned> next{1};
-    thread_local unsigned number = next.fetch_add(1);
-    return number;
+    constexpr unsigned kThreads = 256;
+    static std::atomic<uintptr_t> ids[kThreads];
+    const uintptr_t self = OwnThreadId();
+    for (unsigned i = 0; i < kThreads; ++i) {
+        uintptr_t seen = ids[i].load(std::memory_order_acquire);
+        if (seen == 0 && ids[i].compare_exchange_strong(seen, self, std::memory_order_acq_rel)) return i + 1;
+        if (seen == self) return i + 1;
+    }
+    return 0;
+}
+
+// The local time of day to the microsecond, and a steady clock in
+// microseconds, from the operating system's own calls.
+struct LocalTime {
+    int hour, minute, second;
+    long micros;
+};
+
+LocalTime NowLocal() {
+#if defined(_WIN32)
+    FILETIME utc, local;
+    GetSystemTimeAsFileTime(&utc);
+    FileTimeToLocalFileTime(&utc, &local);
+    SYSTEMTIME parts;
+    FileTimeToSystemTime(&local, &parts);
+    const uint64_t ticks = (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+    return {parts.wHour, parts.wMinute, parts.wSecond, static_cast<long>(ticks / 10 % 1000000)};
+#else
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    std::tm parts{};
+    const std::time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &parts);
+    return {parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<long>(now.tv_usec)};
+#endif
+}
+
+int64_t SteadyMicros() {
+#if defined(_WIN32)
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<int64_t>(count.QuadPart / frequency.QuadPart * 1000000 +
+                                count.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
+#else
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+#endif
 }
 
 // ---- Settings -------------------------------------------------------------
 
 struct Settings {
-    std::string module;
-    std::string log;
-    std::string problem;  // why there is no real module, or empty
+    Path module;
+    Path log;
+    Text<2048> problem;  // why there is no real module, or empty
 };
 
-std::string Trim(const std::string& s) {
-    const char* blanks = " \t\r\n";
-    const size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+const char* SkipBlanks(const char* begin, const char* end) {
+    while (begin < end && strchr(" \t\r\n", *begin) != nullptr) ++begin;
+    return begin;
+}
+const char* DropBlanks(const char* begin, const char* end) {
+    while (end > begin && strchr(" \t\r\n", end[-1]) != nullptr) --end;
+    return end;
+}
+bool Is(const char* begin, const char* end, const char* word) {
+    return static_cast<size_t>(end - begin) == strlen(word) && memcmp(begin, word, end - begin) == 0;
 }
 
-Settings ReadSettings() {
-    Settings settings;
+// A path as given when absolute, else taken from the folder.
+void Resolve(Path* path, const Path& folder) {
+    if (path->Empty() || IsAbsolute(path->c_str())) return;
+    Path whole;
+    whole.Add("%s%s", folder.c_str(), path->c_str());
+    *path = whole;
+}
+
+void ReadSettings(Settings* settings) {
+    *settings = Settings();
 #if defined(ZEM_TRACER_MODULE)
-    settings.module = ZEM_TRACER_MODULE;
+    settings->module.Add("%s", ZEM_TRACER_MODULE);
 #endif
 #if defined(ZEM_TRACER_LOG)
-    settings.log = ZEM_TRACER_LOG;
+    settings->log.Add("%s", ZEM_TRACER_LOG);
 #endif
-    const std::string self = OwnPath();
-    size_t cut = self.size();
-    while (cut > 0 && !IsSeparator(self[cut - 1])) --cut;
-    const std::string folder = self.substr(0, cut);
-    std::string stem = self.substr(cut);
-    if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-    if (stem.empty()) stem = "zemlink_tracer";
+    Path self;
+    OwnPath(&self);
+    const char* name = self.text + self.length;
+    while (name > self.text && !IsSeparator(name[-1])) --name;
+    const char* stemEnd = self.text + self.length;
+    for (const char* c = stemEnd; c > name + 1; --c)
+        if (c[-1] == '.') {
+            stemEnd = c - 1;
+            break;
+        }
+    Path folder, stem;
+    folder.AddPart(self.text, name);
+    stem.AddPart(name, stemEnd);
+    if (stem.Empty()) stem.Add("zemlink_tracer");
 
-    const std::string file = folder + stem + ".ini";
+    Path file;
+    file.Add("%s%s.ini", folder.c_str(), stem.c_str());
     if (FILE* in = fopen(file.c_str(), "r")) {
         char line[1024];
         while (fgets(line, sizeof(line), in) != nullptr) {
-            const std::string text = Trim(line);
-            if (text.empty() || text[0] == '#' || text[0] == ';') continue;
-            const size_t equals = text.find('=');
-            if (equals == std::string::npos) continue;
-            const std::string key = Trim(text.substr(0, equals));
-            const std::string value = Trim(text.substr(equals + 1));
-            if (key == "module") settings.module = value;
-            if (key == "log") settings.log = value;
+            const char* begin = SkipBlanks(line, line + strlen(line));
+            const char* end = DropBlanks(begin, line + strlen(line));
+            if (begin == end || *begin == '#' || *begin == ';') continue;
+            const char* equals = static_cast<const char*>(memchr(begin, '=', end - begin));
+            if (equals == nullptr) continue;
+            const char* keyEnd = DropBlanks(begin, equals);
+            const char* value = SkipBlanks(equals + 1, end);
+            Path* target = Is(begin, keyEnd, "module") ? &settings->module
+                           : Is(begin, keyEnd, "log")  ? &settings->log
+                                                       : nullptr;
+            if (target == nullptr) continue;
+            *target = Path();
+            target->AddPart(value, end);
         }
         fclose(in);
     }
-    if (settings.log.empty()) settings.log = stem + ".log";
-    if (!IsAbsolute(settings.log)) settings.log = folder + settings.log;
-    if (settings.module.empty()) {
-        settings.problem = "no real module named in " + file;
-    } else if (!IsAbsolute(settings.module)) {
-        settings.module = folder + settings.module;
+    if (settings->log.Empty()) settings->log.Add("%s.log", stem.c_str());
+    Resolve(&settings->log, folder);
+    Resolve(&settings->module, folder);
+    if (settings->module.Empty()) {
+        settings->problem.Add("no real module named in %s", file.c_str());
+    } else if (settings->module.cut || settings->log.cut || file.cut) {
+        settings->problem.Add("a path too long for the tracer in %s", file.c_str());
     }
-    return settings;
 }
 
 // ---- State ----------------------------------------------------------------
@@ -190,21 +306,25 @@ Settings ReadSettings() {
 // then only read until the real module is let go, which the library does
 // not let overlap any other call of the kind.
 struct Tracer {
-    std::mutex setupLock;
+    ModuleLock setupLock;
     bool ready = false;
     Settings settings;
     void* module = nullptr;
     Address entries[ZEM_ENTRY_COUNT] = {};
     int openLinks = 0;
 
-    std::mutex logLock;
+    ModuleLock logLock;
     FILE* log = nullptr;
 };
 
 Tracer g_tracer;
 
-void WriteLine(const std::string& line) {
-    std::lock_guard<std::mutex> hold(g_tracer.logLock);
+using Line = Text<512>;
+using NoteLine = Text<4096>;
+
+template <size_t Size>
+void WriteLine(const Text<Size>& line) {
+    ModuleLockHold hold(g_tracer.logLock);
     if (g_tracer.log == nullptr) g_tracer.log = fopen(g_tracer.settings.log.c_str(), "ab");
     if (g_tracer.log == nullptr) return;
     fputs(line.c_str(), g_tracer.log);
@@ -212,88 +332,75 @@ void WriteLine(const std::string& line) {
     fflush(g_tracer.log);
 }
 
-std::string TimeOfDay() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    char text[32];
-    snprintf(text, sizeof(text), "%02d:%02d:%02d.%06ld", local.tm_hour, local.tm_min, local.tm_sec,
-             static_cast<long>(micros));
-    return text;
+template <size_t Size>
+void AddTimeOfDay(Text<Size>& line) {
+    const LocalTime now = NowLocal();
+    line.Add("%02d:%02d:%02d.%06ld", now.hour, now.minute, now.second, now.micros);
 }
 
 // A note line of the tracer's own, not a call.
-void Note(const std::string& text) { WriteLine(TimeOfDay() + " tracer: " + text); }
+NoteLine StartNote() {
+    NoteLine line;
+    AddTimeOfDay(line);
+    line.Add(" tracer: ");
+    return line;
+}
 
 // Loads the real module on the first call after load or after it was let go.
 void SetUp() {
-    std::lock_guard<std::mutex> hold(g_tracer.setupLock);
+    ModuleLockHold hold(g_tracer.setupLock);
     if (g_tracer.ready) return;
-    g_tracer.settings = ReadSettings();
+    ReadSettings(&g_tracer.settings);
     g_tracer.ready = true;
-    if (!g_tracer.settings.problem.empty()) {
-        Note(g_tracer.settings.problem + "; every call answers 41");
+    NoteLine note = StartNote();
+    if (g_tracer.settings.problem.Empty()) {
+        Text<1024> reason;
+        g_tracer.module = OpenRealModule(g_tracer.settings.module.c_str(), &reason);
+        if (g_tracer.module == nullptr)
+            g_tracer.settings.problem.Add("cannot load %s: %s", g_tracer.settings.module.c_str(), reason.c_str());
+    }
+    if (!g_tracer.settings.problem.Empty()) {
+        note.Add("%s; every call answers 41", g_tracer.settings.problem.c_str());
+        WriteLine(note);
         return;
     }
-    std::string reason;
-    g_tracer.module = OpenRealModule(g_tracer.settings.module, &reason);
-    if (g_tracer.module == nullptr) {
-        g_tracer.settings.problem = "cannot load " + g_tracer.settings.module + ": " + reason;
-        Note(g_tracer.settings.problem + "; every call answers 41");
-        return;
-    }
-    std::string missing;
+    note.Add("loaded %s", g_tracer.settings.module.c_str());
+    const char* separator = "; it lacks ";
     for (int i = 0; i < ZEM_ENTRY_COUNT; ++i) {
         g_tracer.entries[i] = FindEntry(g_tracer.module, kEntryNames[i]);
-        if (g_tracer.entries[i] == nullptr) missing += std::string(missing.empty() ? "" : ", ") + kEntryNames[i];
+        if (g_tracer.entries[i] != nullptr) continue;
+        note.Add("%s%s", separator, kEntryNames[i]);
+        separator = ", ";
     }
-    Note("loaded " + g_tracer.settings.module + (missing.empty() ? "" : "; it lacks " + missing));
+    WriteLine(note);
 }
 
 // The close that leaves no link open and succeeds lets the real module go,
 // on the caller's thread, never at unload.
 void CountClose(int32_t result) {
-    std::lock_guard<std::mutex> hold(g_tracer.setupLock);
+    ModuleLockHold hold(g_tracer.setupLock);
     if (g_tracer.openLinks > 0) --g_tracer.openLinks;
     if (result != 0 || g_tracer.openLinks != 0 || !g_tracer.ready) return;
     if (g_tracer.module != nullptr) {
         ReleaseModule(g_tracer.module);
-        Note("let go of " + g_tracer.settings.module);
+        NoteLine note = StartNote();
+        note.Add("let go of %s", g_tracer.settings.module.c_str());
+        WriteLine(note);
     }
     g_tracer.module = nullptr;
     memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
     g_tracer.ready = false;
-    std::lock_guard<std::mutex> holdLog(g_tracer.logLock);
+    ModuleLockHold holdLog(g_tracer.logLock);
     if (g_tracer.log != nullptr) fclose(g_tracer.log);
     g_tracer.log = nullptr;
 }
 
 void CountOpen(int32_t result) {
-    std::lock_guard<std::mutex> hold(g_tracer.setupLock);
+    ModuleLockHold hold(g_tracer.setupLock);
     if (result == 0) ++g_tracer.openLinks;
 }
 
 // ---- Arguments at their widths ---------------------------------------------
-
-struct Line {
-    char text[512];
-    size_t length = 0;
-    void Add(const char* format, ...) {
-        if (length >= sizeof(text)) return;
-        va_list args;
-        va_start(args, format);
-        const int n = vsnprintf(text + length, sizeof(text) - length, format, args);
-        va_end(args);
-        if (n > 0) length = length + static_cast<size_t>(n) < sizeof(text) ? length + n : sizeof(text) - 1;
-    }
-};
 
 void AddValue(Line& line, uint8_t v) { line.Add("0x%02x", static_cast<unsigned>(v)); }
 void AddValue(Line& line, uint16_t v) { line.Add("0x%04x", static_cast<unsigned>(v)); }
@@ -340,30 +447,30 @@ template <typename Fn, typename... Args>
 int32_t Forward(int entry, Args... args) {
     SetUp();
     Address address = nullptr;
-    std::string problem;
+    bool noModule = false;
     {
-        std::lock_guard<std::mutex> hold(g_tracer.setupLock);
+        ModuleLockHold hold(g_tracer.setupLock);
         address = g_tracer.entries[entry];
-        problem = g_tracer.settings.problem;
+        noModule = !g_tracer.settings.problem.Empty();
     }
     Line line;
-    line.Add("%s t%u %s(", TimeOfDay().c_str(), ThreadNumber(), kEntryNames[entry]);
+    AddTimeOfDay(line);
+    line.Add(" t%u %s(", ThreadNumber(), kEntryNames[entry]);
     AddArgs(line, args...);
     line.Add(")");
 
     int32_t result = 0;
-    if (!problem.empty()) {
+    if (noModule) {
         result = ERR_MODULE;
         line.Add(" = %d; no real module", static_cast<int>(result));
     } else if (address == nullptr) {
         result = ERR_NO_ENTRY;
         line.Add(" = %d; the real module lacks this entry", static_cast<int>(result));
     } else {
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t start = SteadyMicros();
         result = reinterpret_cast<Fn>(address)(args...);
-        const auto took = std::chrono::steady_clock::now() - start;
-        line.Add(" = %d in %ld us", static_cast<int>(result),
-                 static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+        const int64_t took = SteadyMicros() - start;
+        line.Add(" = %d in %ld us", static_cast<int>(result), static_cast<long>(took));
         if (result != 0) {
             char text[160];
             zemlink_describe_result(result, text, sizeof(text));
@@ -371,7 +478,7 @@ int32_t Forward(int entry, Args... args) {
         }
         if constexpr (std::is_same_v<void(Args...), void(LinkHandle*, void*)>) AddOpenOutcome(line, args...);
     }
-    WriteLine(std::string(line.text, line.length));
+    WriteLine(line);
     if (IsOpen(entry)) CountOpen(result);
     if (IsClose(entry)) CountClose(result);
     return result;

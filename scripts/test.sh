@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Every test of both targets: the native build, the sanitizer builds and the
-# Windows build with its tests under Wine.
+# Every test of every target: the native build, the sanitizer builds, the
+# 32-bit and 64-bit Windows builds with their tests under Wine, then the
+# packages, whose contents are checked and built against.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-jobs=$(nproc)
-for preset in native sanitize tsan win32; do
+jobs=${ZEM_JOBS:-$(nproc)}
+for preset in native sanitize tsan win32 win64; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  [ "$preset" = win32 ] && scripts/wine-prefix.sh build/win32
   ctest --preset "$preset"
   if [ "$preset" = sanitize ]; then
     # The configuration reader under libFuzzer for a bounded time, from the
@@ -24,3 +24,15 @@ for preset in native sanitize tsan win32; do
     rm -rf "$found"
   fi
 done
+
+echo "== packages"
+rm -rf build/packages
+cpack --preset linux >/dev/null
+cpack --preset windows >/dev/null
+ls build/packages/*.deb build/packages/*.tar.gz build/packages/*.zip
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)
+cmake -DPACKAGES=build/packages -DSOURCE_DIR=. -DVERSION="$version" -DWORK=build/package-contents/linux \
+  -P tests/release/package_contents_test.cmake
+cmake -DPACKAGES=build/packages -DSOURCE_DIR=. -DVERSION="$version" -DWORK=build/package-contents/windows \
+  -DWINDOWS=ON -DBUILD_X86="$PWD/build/win32" -DBUILD_X64="$PWD/build/win64" \
+  -P tests/release/package_contents_test.cmake

@@ -1,20 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Wine prefix of a Windows build once (it takes a few seconds the
 # first time) and sets the Windows version that chosen test programs see.
+# `ctest` does the same by itself first; this is for running programs by
+# hand: scripts/wine-prefix.sh build/win32
 set -euo pipefail
-build=$1
-export WINEDEBUG=-all
-export WINEPREFIX=${WINEPREFIX:-$(cd "$build" && pwd)/wineprefix}
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-fi
-# Test programs named usb_version_<version>_tests.exe see that version.
-for exe in "$build"/bin/usb_version_*_tests.exe; do
-  [ -e "$exe" ] || continue
-  name=$(basename "$exe")
-  version=${name#usb_version_}
-  version=${version%_tests.exe}
-  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$name" /v Version /d "$version" /f >/dev/null 2>&1
-done
-wineserver -w
+here=$(cd "$(dirname "$0")/.." && pwd)
+exec cmake -DBUILD_DIR="$(cd "$1" && pwd)" -P "$here/tests/release/wine_prefix.cmake"

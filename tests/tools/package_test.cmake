@@ -4,7 +4,10 @@
 # directly and through the installed tracing module, whose log it checks.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... [-DWINDOWS=ON]
-#         [-DSANITIZE=...] [-DCC=...] [-DRUN=...] -P package_test.cmake
+#         [-DTOOLCHAIN=...] [-DSANITIZE=...] [-DCC=...] [-DRUN=...] -P package_test.cmake
+#
+# With -DPREFIX=... (and no BUILD_DIR) it tests a tree already in place
+# there, such as an unpacked package, in place of installing the build.
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -31,8 +34,12 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-set(prefix ${WORK}/prefix)
-run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+if(PREFIX)
+  set(prefix ${PREFIX})
+else()
+  set(prefix ${WORK}/prefix)
+  run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+endif()
 
 foreach(file include/zemlink.h include/zemlink_entries.h include/zemlink_params.h include/zemlink_types.h
              lib/cmake/zemlink/zemlinkConfig.cmake)
@@ -47,7 +54,7 @@ if(WINDOWS)
   set(suffix .dll)
   set(dot .\\)
   set(exe .exe)
-  list(APPEND app_args -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-i686.cmake)
+  list(APPEND app_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
   foreach(file bin/zemlink.dll lib/libzemlink.dll.a lib/zemlink.def)
     if(NOT EXISTS ${prefix}/${file})
       message(FATAL_ERROR "not installed: ${file}")
