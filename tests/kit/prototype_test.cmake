@@ -42,7 +42,7 @@ foreach(entry IN LISTS cases)
     set(source ${WORK}/${name}.${ext})
     string(REPLACE "~" ";" code "${text}")
     file(WRITE ${source} "${code}\n")
-    execute_process(COMMAND ${${compiler}} -Wall -Wextra -Werror -fsyntax-only -I${SOURCE_DIR}/api ${source}
+    execute_process(COMMAND ${${compiler}} -Wall -Wextra -Werror -fsyntax-only -I${SOURCE_DIR}/api -I${VERSION_DIR} ${source}
       RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(expected STREQUAL "")
       if(NOT result EQUAL 0)
