@@ -154,6 +154,8 @@ constexpr Allowed kAllowed[] = {
     {"msvcrt.dll", "fread", Since::Win95},
     {"msvcrt.dll", "free", Since::Win95},
     {"msvcrt.dll", "fwrite", Since::Win95},
+    {"msvcrt.dll", "isspace", Since::Win95},
+    {"msvcrt.dll", "isxdigit", Since::Win95},
     {"msvcrt.dll", "localeconv", Since::Win95},
     {"msvcrt.dll", "longjmp", Since::Win95},
     {"msvcrt.dll", "malloc", Since::Win95},
@@ -173,6 +175,7 @@ constexpr Allowed kAllowed[] = {
     {"msvcrt.dll", "strncmp", Since::Win95},
     {"msvcrt.dll", "strstr", Since::Win95},
     {"msvcrt.dll", "strtol", Since::Win95},
+    {"msvcrt.dll", "strtoul", Since::Win95},
     {"msvcrt.dll", "vfprintf", Since::Win95},
     {"msvcrt.dll", "wcslen", Since::Win95},
     // msvcrt.dll of 64-bit Windows.

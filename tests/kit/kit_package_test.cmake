@@ -4,7 +4,7 @@
 # zemlink-inspect, and runs a program built against the installed library
 # that opens, uses and closes a link on it.
 #
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... [-DWINDOWS=ON] [-DRUN=...]
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... [-DWINDOWS=ON -DTOOLCHAIN=... -DOBJDUMP=...] [-DRUN=...]
 #         [-DSANITIZE=...] -P kit_package_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -46,7 +46,7 @@ if(WINDOWS)
   set(suffix .dll)
   set(dot .\\)
   set(exe .exe)
-  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-i686.cmake)
+  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
 else()
   set(suffix .so)
   set(dot ./)
@@ -74,8 +74,7 @@ file(STRINGS ${skeleton}/skeleton_module.c uses REGEX "^ZEM_MODULE_ENTRY\\(")
 list(TRANSFORM uses REPLACE "^ZEM_MODULE_ENTRY\\(([A-Za-z_0-9]+)\\).*" "\\1")
 list(SORT uses)
 if(WINDOWS)
-  find_program(objdump NAMES i686-w64-mingw32-objdump REQUIRED)
-  run(COMMAND ${objdump} -p ${WORK}/skeleton-build/${module} OUT table)
+  run(COMMAND ${OBJDUMP} -p ${WORK}/skeleton-build/${module} OUT table)
   string(FIND "${table}" "[Ordinal/Name Pointer] Table" start)
   string(SUBSTRING "${table}" ${start} -1 table)
   string(FIND "${table}" "\n\n" end)
@@ -121,7 +120,9 @@ expect("${report}" "No fault found." "check verdict")
 run(COMMAND ${RUN} ${inspect} check ${dot}${module} --kind serial-n --calls --json DIR ${run_dir} OUT json)
 expect("${json}" "\"handle\":\"0x3001\"" "check handle")
 expect("${json}" "\"clean\":true" "check verdict")
-if(WINDOWS)
+# Stack use is a matter of 32-bit Windows only, where the callee removes
+# the arguments.
+if(WINDOWS AND TOOLCHAIN MATCHES "i686")
   expect("${json}" "\"stack_measured\":true" "stack measured")
   expect("${json}" "\"entry\":\"LoadZEMBuffer\",\"result\":0,\"reached\":true,\"stack_bytes\":16" "stack of LoadZEMBuffer")
 endif()
