@@ -34,8 +34,9 @@ void SetSwitch(const char* value) {
     ResetDebugLogForTesting();
 }
 
+// In text mode: lines end as the system's text files do.
 std::string ReadLog() {
-    std::ifstream in(kLogFile, std::ios::binary);
+    std::ifstream in(kLogFile);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

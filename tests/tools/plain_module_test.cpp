@@ -25,7 +25,7 @@ int32_t CallDirectly(const std::string& path) {
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr) return -1;
-    auto entry = reinterpret_cast<ZemEntry_InitDataLink>(GetProcAddress(module, "InitDataLink"));
+    auto entry = reinterpret_cast<ZemEntry_InitDataLink>(reinterpret_cast<void*>(GetProcAddress(module, "InitDataLink")));
     const int32_t result = entry != nullptr ? entry(1, 0) : -1;
     FreeLibrary(module);
 #else
