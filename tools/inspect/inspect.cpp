@@ -125,14 +125,10 @@ int RunConfig(const std::string& file, const std::vector<int>& asked, bool json,
         return EXIT_NO_FILE;
     }
     const DeviceSections sections = FindDeviceSections(text);
-    std::vector<std::string> notes;
-    for (const std::string& name : sections.unreachable)
-        notes.push_back("section [" + name + "] is read for no device number: InitZEM names sections by the "
-                        "16-bit device number in plain decimal");
-    const ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, notes);
+    const ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, sections);
     output.out += json ? ConfigJson(report) : ConfigText(report);
-    (void)strict;
-    return report.AllOpen() ? EXIT_REPORTED : EXIT_REFUSED;
+    if (!report.AllOpen()) return EXIT_REFUSED;
+    return strict && !report.warnings.empty() ? EXIT_WARNED : EXIT_REPORTED;
 }
 
 }  // namespace
