@@ -8,8 +8,17 @@
 // .dll), of lines "key = value":
 //   module = the real module's file (required)
 //   log    = the log file (default: the tracer's name with ".log")
+//   kind   = serial, pccard, tcpip, serialh, usb, serialn or wireless: the
+//            open the tracer stands in for (default: the one of the open
+//            entry called, serial for InitCommLink)
 // A relative path is taken from the tracer's own folder. A build may give
 // defaults with ZEM_TRACER_MODULE and ZEM_TRACER_LOG.
+//
+// The library checks the tracer, which has all 60 entries, not the real
+// module; so the tracer's open checks the real module against the same
+// required set the library would, and answers 41 when it lacks an entry of
+// it. What the tracer cannot do (no settings file, no log) it says through
+// the library's debug switch, ZEMLINK_DEBUG, which it reads itself.
 //
 // Nothing is done at load: the settings are read and the real module is
 // loaded at the first call, since a library must not load another one
@@ -20,11 +29,14 @@
 // one kind: give each kind a copy of its own.
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -96,7 +108,20 @@ void* OpenRealModule(const std::string& path, std::string* reason) {
     if (module == nullptr) *reason = "the loader refused it, error " + std::to_string(GetLastError());
     return module;
 #else
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // As the library loads a module: its calls to its own entries stay in
+    // it (the sanitizer runtimes refuse RTLD_DEEPBIND).
+#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int kDeepBind = 0;
+#  elif defined(__has_feature)
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr int kDeepBind = 0;
+#    else
+    constexpr int kDeepBind = RTLD_DEEPBIND;
+#    endif
+#  else
+    constexpr int kDeepBind = RTLD_DEEPBIND;
+#  endif
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kDeepBind);
     if (module == nullptr) {
         const char* why = dlerror();
         *reason = why != nullptr ? why : "the loader refused it";
@@ -127,11 +152,84 @@ unsigned ThreadNumber() {
     return number;
 }
 
+// ---- The library's debug switch, read by the tracer itself ----------------
+
+// ZEMLINK_DEBUG as the library reads it: unset, nothing; "1", standard
+// error (and the debugger on Windows); any other value, a file to append to.
+void DebugLine(const std::string& text) {
+    const char* value = getenv("ZEMLINK_DEBUG");
+    if (value == nullptr || value[0] == '\0') return;
+    const std::string line = "zemlink: tracer " + OwnPath() + ": " + text + "\n";
+    if (strcmp(value, "1") == 0) {
+        fputs(line.c_str(), stderr);
+        fflush(stderr);
+#if defined(_WIN32)
+        OutputDebugStringA(line.c_str());
+#endif
+    } else if (FILE* out = fopen(value, "a")) {
+        fputs(line.c_str(), out);
+        fclose(out);
+    }
+}
+
+// ---- The required sets of the opens ----------------------------------------
+
+enum Group { OwnSerial, OwnPCCard, OwnTcpIp, OwnUsb, Baud, Common, Full, Extended, Rm };
+
+constexpr Group kEntryGroups[ZEM_ENTRY_COUNT] = {
+#define TRACER_GROUP(name, group, shape) group,
+    ZEM_ENTRIES(TRACER_GROUP)
+#undef TRACER_GROUP
+};
+
+// The open the tracer stands in for: the word of its "kind" setting, the
+// library's open, the module entry that open calls, and the groups it
+// requires of a module it loads.
+struct OpenKind {
+    const char* word;
+    const char* slot;  // the word of the kind's slot, which a setting may name
+    const char* open;
+    int entry;
+    unsigned groups;  // one bit per Group
+};
+
+constexpr unsigned Bits(std::initializer_list<Group> groups) {
+    unsigned bits = 0;
+    for (Group g : groups) bits |= 1u << g;
+    return bits;
+}
+
+constexpr OpenKind kOpenKinds[] = {
+    {"serial", "serial", "InitCommLink", kInitCommLink, Bits({OwnSerial, Baud, Common, Full, Rm})},
+    {"pccard", "pccard", "InitPCCard", kInitPCCard, Bits({OwnPCCard, Common, Full, Rm})},
+    {"tcpip", "tcpip", "InitTCP_IP", kInitTCP_IP, Bits({OwnTcpIp, Common, Full, Extended, Rm})},
+    {"tcpiplisten", "tcpip", "InitTCP_IPListen", kInitTCP_IPListen, Bits({OwnTcpIp, Common, Full, Extended})},
+    {"serialh", "serialh", "OpenSerialH", kInitCommLink, Bits({OwnSerial, Baud, Common, Full, Extended, Rm})},
+    {"usb", "usb", "InitUSBLink", kInitUSBLink, Bits({OwnUsb, Common, Full, Extended, Rm})},
+    {"serialn", "serialn", "OpenSerialN", kInitCommLink, Bits({OwnSerial, Baud, Common, Rm})},
+    {"wireless", "wireless", "OpenWireless", kInitCommLink, Bits({OwnSerial, Baud, Common, Full, Rm})},
+};
+
+// The open of the kind named whose entry is called (the two TCP/IP opens
+// share a slot), else the first whose entry is called (the serial open for
+// InitCommLink); a kind named whose open calls another entry comes back
+// as it is, and no kind at all as null.
+const OpenKind* KindOf(const std::string& word, int entry) {
+    const OpenKind* named = nullptr;
+    for (const OpenKind& kind : kOpenKinds) {
+        const bool isNamed = word == kind.word || word == kind.slot || word == kind.open;
+        if (kind.entry == entry && (word.empty() || isNamed)) return &kind;
+        if (isNamed && named == nullptr) named = &kind;
+    }
+    return named;
+}
+
 // ---- Settings -------------------------------------------------------------
 
 struct Settings {
     std::string module;
     std::string log;
+    std::string kind;     // as set, or empty
     std::string problem;  // why there is no real module, or empty
 };
 
@@ -159,7 +257,9 @@ Settings ReadSettings() {
     if (stem.empty()) stem = "zemlink_tracer";
 
     const std::string file = folder + stem + ".ini";
-    if (FILE* in = fopen(file.c_str(), "r")) {
+    FILE* in = fopen(file.c_str(), "r");
+    if (in == nullptr) DebugLine("cannot read its settings file " + file + ": " + strerror(errno));
+    if (in != nullptr) {
         char line[1024];
         while (fgets(line, sizeof(line), in) != nullptr) {
             const std::string text = Trim(line);
@@ -170,6 +270,7 @@ Settings ReadSettings() {
             const std::string value = Trim(text.substr(equals + 1));
             if (key == "module") settings.module = value;
             if (key == "log") settings.log = value;
+            if (key == "kind") settings.kind = value;
         }
         fclose(in);
     }
@@ -195,9 +296,11 @@ struct Tracer {
     void* module = nullptr;
     Address entries[ZEM_ENTRY_COUNT] = {};
     int openLinks = 0;
+    bool checked = false;  // the real module passed an open's check since it was loaded
 
     std::mutex logLock;
     FILE* log = nullptr;
+    bool logFailed = false;  // said once through the debug switch
 };
 
 Tracer g_tracer;
@@ -205,7 +308,11 @@ Tracer g_tracer;
 void WriteLine(const std::string& line) {
     std::lock_guard<std::mutex> hold(g_tracer.logLock);
     if (g_tracer.log == nullptr) g_tracer.log = fopen(g_tracer.settings.log.c_str(), "ab");
-    if (g_tracer.log == nullptr) return;
+    if (g_tracer.log == nullptr) {
+        if (!g_tracer.logFailed) DebugLine("cannot write its log " + g_tracer.settings.log + ": " + strerror(errno));
+        g_tracer.logFailed = true;
+        return;
+    }
     fputs(line.c_str(), g_tracer.log);
     fputc('\n', g_tracer.log);
     fflush(g_tracer.log);
@@ -231,14 +338,24 @@ std::string TimeOfDay() {
 // A note line of the tracer's own, not a call.
 void Note(const std::string& text) { WriteLine(TimeOfDay() + " tracer: " + text); }
 
-// Loads the real module on the first call after load or after it was let go.
-void SetUp() {
+// Loads the real module on the first call after load or after it was let
+// go; an open tries again when that failed, as the library loads a module
+// again at each open until one loads.
+void SetUp(bool open) {
     std::lock_guard<std::mutex> hold(g_tracer.setupLock);
-    if (g_tracer.ready) return;
+    if (g_tracer.ready && (g_tracer.settings.problem.empty() || !open || g_tracer.openLinks > 0)) return;
+    {
+        // The settings read anew may name another log.
+        std::lock_guard<std::mutex> holdLog(g_tracer.logLock);
+        if (g_tracer.log != nullptr) fclose(g_tracer.log);
+        g_tracer.log = nullptr;
+        g_tracer.logFailed = false;
+    }
     g_tracer.settings = ReadSettings();
     g_tracer.ready = true;
     if (!g_tracer.settings.problem.empty()) {
         Note(g_tracer.settings.problem + "; every call answers 41");
+        DebugLine(g_tracer.settings.problem + "; every call answers 41");
         return;
     }
     std::string reason;
@@ -246,6 +363,7 @@ void SetUp() {
     if (g_tracer.module == nullptr) {
         g_tracer.settings.problem = "cannot load " + g_tracer.settings.module + ": " + reason;
         Note(g_tracer.settings.problem + "; every call answers 41");
+        DebugLine(g_tracer.settings.problem + "; every call answers 41");
         return;
     }
     std::string missing;
@@ -269,9 +387,40 @@ void CountClose(int32_t result) {
     g_tracer.module = nullptr;
     memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
     g_tracer.ready = false;
+    g_tracer.checked = false;
     std::lock_guard<std::mutex> holdLog(g_tracer.logLock);
     if (g_tracer.log != nullptr) fclose(g_tracer.log);
     g_tracer.log = nullptr;
+    g_tracer.logFailed = false;
+}
+
+// An open checks the real module as the library would check it: lacking
+// an entry of the open's required set, the real module is let go and the
+// open answers 41. Empty when the open may go on.
+std::string RefusalOfOpen(int entry) {
+    std::lock_guard<std::mutex> hold(g_tracer.setupLock);
+    // Like the library, only the open that loads the module checks it.
+    if (g_tracer.module == nullptr || g_tracer.checked) return {};
+    const OpenKind* kind = KindOf(g_tracer.settings.kind, entry);
+    if (kind == nullptr) return "its kind setting \"" + g_tracer.settings.kind + "\" names no open";
+    if (kind->entry != entry)
+        return std::string("its kind ") + kind->word + " is opened by " + kEntryNames[kind->entry] + ", not " +
+               kEntryNames[entry];
+    std::string missing;
+    for (int i = 0; i < ZEM_ENTRY_COUNT; ++i)
+        if ((kind->groups >> kEntryGroups[i] & 1u) != 0 && g_tracer.entries[i] == nullptr)
+            missing += std::string(missing.empty() ? "" : ", ") + kEntryNames[i];
+    if (missing.empty()) {
+        g_tracer.checked = true;
+        return {};
+    }
+    // Let go as the library lets go of a module it refuses; the next call
+    // reads the settings and loads the module again.
+    ReleaseModule(g_tracer.module);
+    g_tracer.module = nullptr;
+    memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
+    g_tracer.ready = false;
+    return g_tracer.settings.module + " lacks " + missing + ", which " + kind->open + " requires";
 }
 
 void CountOpen(int32_t result) {
@@ -337,7 +486,7 @@ bool IsClose(int entry) {
 
 template <typename Fn, typename... Args>
 int32_t Forward(int entry, Args... args) {
-    SetUp();
+    SetUp(IsOpen(entry));
     Address address = nullptr;
     std::string problem;
     {
@@ -351,7 +500,12 @@ int32_t Forward(int entry, Args... args) {
     line.Add(")");
 
     int32_t result = 0;
-    if (!problem.empty()) {
+    const std::string refusal = IsOpen(entry) && problem.empty() ? RefusalOfOpen(entry) : std::string();
+    if (!refusal.empty()) {
+        result = ERR_MODULE;
+        line.Add(" = %d; %s", static_cast<int>(result), refusal.c_str());
+        DebugLine(kEntryNames[entry] + std::string(": ") + refusal + "; the open answers 41");
+    } else if (!problem.empty()) {
         result = ERR_MODULE;
         line.Add(" = %d; no real module", static_cast<int>(result));
     } else if (address == nullptr) {
