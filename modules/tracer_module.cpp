@@ -520,6 +520,12 @@ int32_t Forward(int entry, Args... args) {
         if constexpr (std::is_same_v<void(Args...), void(LinkHandle*, void*)>) AddOpenOutcome(line, args...);
     }
     WriteLine(std::string(line.text, line.length));
+    if (!refusal.empty()) {
+        // Let go of the log with the real module, as at the last close.
+        std::lock_guard<std::mutex> holdLog(g_tracer.logLock);
+        if (g_tracer.log != nullptr) fclose(g_tracer.log);
+        g_tracer.log = nullptr;
+    }
     if (IsOpen(entry)) CountOpen(result);
     if (IsClose(entry)) CountClose(result);
     return result;

@@ -112,9 +112,9 @@ TEST(Tracer, RefusesARealModuleThatTheOpenWouldRefuse) {
     struct Case {
         const char* kind;  // the kind setting, or "" for none
         const char* real;
-        int32_t (*set)(const char*);
-        int32_t (*open)(LinkHandle*, void*);
-        int32_t (*close)(LinkHandle);
+        decltype(&SetSerialDLL) set;
+        decltype(&InitCommLink) open;
+        decltype(&RestoreCommLink) close;
         int32_t expected;
     } cases[] = {
         // Serial requires ReadZEMChecksum, which the module lacks.
@@ -168,10 +168,19 @@ TEST(Tracer, EveryKindAcceptsAndRefusesAsWithoutIt) {
     auto openAndClose = [](int16_t device) {
         LinkHandle link = 0;
         const int32_t result = InitZEM(&link, device);
-        if (result == 0) EXPECT_EQ(RestoreZEM(link), 0);
+        if (result == 0) {
+            EXPECT_EQ(RestoreZEM(link), 0);
+        }
         return result;
     };
-    // Without the tracer first: a refused tracer stays in its slot.
+    // An open and a close of each kind on the tracer and the stand-in lets
+    // go of a tracer that an earlier refused open left in its slot.
+    auto letGoOfTracers = [&] {
+        setAll(kTracer);
+        ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = " + kLog + "\n");
+        for (int16_t device = 1; device <= 7; ++device) EXPECT_EQ(openAndClose(device), 0) << device;
+    };
+    letGoOfTracers();
     int32_t direct[3][7];
     for (int m = 0; m < 3; ++m) {
         setAll(kHere + modules[m] + kSuffix);
@@ -188,6 +197,7 @@ TEST(Tracer, EveryKindAcceptsAndRefusesAsWithoutIt) {
             EXPECT_EQ(openAndClose(static_cast<int16_t>(k + 1)), direct[m][k]);
         }
     }
+    letGoOfTracers();
     std::remove(config.c_str());
 }
 
