@@ -40,7 +40,11 @@ int32_t CallDirectly(const std::string& path) {
 
 TEST(PlainModule, ItsCallsToItsOwnEntriesReachItThroughTheLibrary) {
     const std::string path = ModulePath("tools_plain_self_call");
-    ASSERT_EQ(CallDirectly(path), kOwnAnswer);
+    // A sanitizer build loads without RTLD_DEEPBIND, here too: the module's
+    // call then reaches the library's ResetZEM, which finds no serial
+    // module (19), whoever loaded the module.
+    const int32_t direct = CallDirectly(path);
+    ASSERT_EQ(direct, ZEM_SANITIZER_BUILD ? ERR_NO_ENTRY : kOwnAnswer);
 
     // A PC card link: the instance number taken as a handle would name the
     // serial kind, whose module is not loaded (19).
@@ -48,8 +52,7 @@ TEST(PlainModule, ItsCallsToItsOwnEntriesReachItThroughTheLibrary) {
     LinkHandle link = 0;
     uint8_t block[ZEM_LINK_PARAMS_SIZE] = {};
     ASSERT_EQ(InitPCCard(&link, block), 0);
-    EXPECT_EQ(InitDataLink(link, 0), ZEM_SANITIZER_BUILD ? ERR_NO_ENTRY : kOwnAnswer)
-        << "a sanitizer build loads without RTLD_DEEPBIND";
+    EXPECT_EQ(InitDataLink(link, 0), direct);
     EXPECT_EQ(RestorePCCard(link), 0);
     EXPECT_FALSE(IsModuleLoaded(path));
 }
