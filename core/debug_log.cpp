@@ -17,7 +17,7 @@ namespace zem {
 
 namespace {
 
-enum Destination : int { kUnread, kOff, kStandardError, kFile };
+enum Destination : int { kUnread, kReading, kOff, kStandardError, kFile };
 
 constinit std::atomic<int> g_destination{kUnread};
 // The file named by the switch, copied at the first read.
@@ -25,8 +25,13 @@ constinit char g_file[260] = {};
 
 int Destination() {
     int destination = g_destination.load(std::memory_order_acquire);
-    if (destination != kUnread) return destination;
-    // Threads that race here read the same environment and agree.
+    if (destination > kReading) return destination;
+    // One thread reads the environment; any other waits the moment it takes.
+    int unread = kUnread;
+    if (!g_destination.compare_exchange_strong(unread, kReading, std::memory_order_acquire)) {
+        while ((destination = g_destination.load(std::memory_order_acquire)) == kReading) YieldToOtherThreads();
+        return destination;
+    }
     const char* value = getenv("ZEMLINK_DEBUG");
     if (value == nullptr || value[0] == '\0') {
         destination = kOff;
