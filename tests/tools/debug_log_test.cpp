@@ -163,13 +163,15 @@ TEST_F(DebugLog, NamesTheConfigurationsReasonAndTheRedirect) {
     // A bare name is looked for in the Windows folder by the Windows reader.
     const std::string file = "debug_log_test.ini";
     std::ofstream(file, std::ios::binary) << "[ZEMInformation9]\nZEMParams=COM B9600\n"
-                                             "[ZEMInformation120]\nZEMParams=TCP/IP IP=10.0.0.1\n";
+                                             "[ZEMInformation120]\nZEMParams=TCP/IP IP=10.0.0.1\n"
+                                             "[ZEMInformation130]\nZEMParams=COM130 B9600\n";
     ASSERT_EQ(SetINIFile((kHere + file).c_str()), 0);
     ASSERT_EQ(SetSerialDLL((kHere + "no_such_module.so").c_str()), 0);
     LinkHandle link = 0;
     EXPECT_EQ(InitZEM(&link, 9), ERR_PORT_NAME);
     uint8_t block[ZEM_LINK_PARAMS_SIZE] = {120};
     EXPECT_EQ(InitCommLink(&link, block), ERR_MODULE);
+    EXPECT_EQ(InitZEM(&link, 130), ERR_MODULE);
     const std::string log = ReadLog();
     ExpectHas(log, "zemlink: InitZEM (device 9): adapter entry [ZEMInformation9] of " + kHere + file +
                        ": refused with 15 (the configuration's serial parameter string names no port): the parameter "
@@ -180,6 +182,10 @@ TEST_F(DebugLog, NamesTheConfigurationsReasonAndTheRedirect) {
     ExpectHas(log, "zemlink: InitCommLink (serial): the block's first byte names device 120: InitZEM returned 40 (");
     ExpectHas(log, "so the serial open gets the unchanged block\n");
     ExpectHas(log, "zemlink: InitCommLink (serial): cannot load module");
+    ExpectHas(log, "zemlink: InitZEM (device 130): adapter entry [ZEMInformation130] of " + kHere + file +
+                       ": \"COM130 B9600\", a serial entry, opened by InitCommLink\n"
+                       "zemlink: InitCommLink (serial): the block's first byte names device 130: this chain of "
+                       "redirects is already opening it, so the serial open gets the block\n");
     std::remove(file.c_str());
 }
 
