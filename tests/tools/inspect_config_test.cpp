@@ -250,10 +250,12 @@ const WarningCase kWarnings[] = {
     {"octet", "[ZEMInformation2]\nZEMParams=TCP/IP IP=10.0.300.1 PORT=80\n", "2", "number-cut",
      "device 2: an octet of the address \"10.0.300.1\" is above 255: each is kept to its low 8 bits, and the module "
      "gets 10.0.44.1"},
-    {"port", "[ZEMInformation3]\nZEMParams=TCP/IP IP=10.0.0.1 PORT=70000\n", "3", "number-wrap",
+    {"port", "[ZEMInformation3]\nZEMParams=TCP/IP IP=10.0.0.1 PORT=70000\n", "3", "port-range",
      "device 3: the port \"70000\" is no TCP port (0 to 65535): the module gets 70000"},
     {"short-address", "[ZEMInformation4]\nZEMParams=TCP/IP IP=10.0.1 PORT=80\n", "4", "short-address",
      "device 4: the address \"10.0.1\" has 3 numbers, not 4: the rest are 0, and the module gets 10.0.1.0"},
+    {"card-hex", "[ZEMInformation5]\nZEMParams=ISA 0x12345,5\n", "5", "number-wrap",
+     "device 5: the card's hexadecimal value \"0x12345\" does not fit 16 bits: the module gets 0x2345"},
     {"card", "[ZEMInformation5]\nZEMParams=ISA 0x300,260\n", "5", "number-cut",
      "device 5: the card's decimal number \"260\" does not fit its 8-bit field: the module gets 4"},
     {"baud", "[ZEMInformation6]\nZEMParams=COM2 B4800\n", "6", "baud-default",

@@ -191,7 +191,7 @@ void WarnTcpIp(Collector& w) {
     if (port == nullptr) return;
     const Written number = ReadWritten(port + 5, 10);
     if (Outside(number, 65535))
-        w.Add("number-wrap", "the port " + Quoted(number.text) + " is no TCP port (0 to 65535): the module gets " +
+        w.Add("port-range", "the port " + Quoted(number.text) + " is no TCP port (0 to 65535): the module gets " +
                                  std::to_string(c.Params.TcpIp.TcpPort));
 }
 
