@@ -1,7 +1,8 @@
 // The tracing module: a device module that stands between the library and
 // a real module, forwards every entry to it unchanged and appends one line
-// per call to a log. The library itself never logs; an integrator who
-// wants to see what reaches a module puts this one in its place.
+// per call to a log. The library logs its own events only (ZEMLINK_DEBUG),
+// never a forwarded call; an integrator who wants to see what reaches a
+// module puts this one in its place.
 //
 // Its settings are in a file beside it, named like it with ".ini" in place
 // of the library suffix (zemlink_tracer.ini beside zemlink_tracer.so or
