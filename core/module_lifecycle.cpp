@@ -1,5 +1,6 @@
 #include "core/module_lifecycle.hpp"
 
+#include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
 
 namespace zem {
@@ -10,6 +11,7 @@ constinit SlotState g_slots[kSlotCount] = {};
 
 void Unload(ModuleSlot slot) {
     SlotState& state = StateOf(slot);
+    LogUnload(slot, state.module);
     ClearEntryRow(slot);
     CurrentPlatform().CloseModule(state.module);
     state.module = nullptr;
@@ -35,6 +37,7 @@ int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
     if (!NeedsLoad(state)) return 0;
 
     ModuleHandle module = CurrentPlatform().OpenModule(fileName);
+    LogModuleLoad(slot, required, fileName, module);
     if (module == nullptr) return ERR_MODULE;
     state.module = module;
     LoadEntryRow(slot, module);
@@ -45,6 +48,7 @@ int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
         accepted = !required.Contains(id) || ReadCell(slot, id) != nullptr;
     }
     if (!accepted) {
+        LogModuleRefused(slot, required, fileName, module);
         Unload(slot);
         return ERR_MODULE;
     }
@@ -66,6 +70,7 @@ int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params) {
     // A module whose open entry fails stays loaded: the next open reuses it
     // without checking it again.
     const int32_t result = entry(link, params);
+    LogOpenResult(open, link, result);
     if (result != 0) return result;
 
     SetKindBits(link, open.kindBits);
@@ -74,15 +79,15 @@ int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params) {
 }
 
 int32_t RunClose(const CloseOperation& close, LinkHandle link) {
-    if (KindOf(link) != close.kindBits) return ERR_KIND_MISMATCH;
+    if (KindOf(link) != close.kindBits) return LogCloseResult(close, link, ERR_KIND_MISMATCH);
 
     SlotState& state = StateOf(close.slot);
     if (state.openCount > 0) --state.openCount;
 
     auto entry = reinterpret_cast<CloseEntry>(ReadCell(close.slot, close.closeEntry));
-    if (entry == nullptr) return ERR_MODULE;
+    if (entry == nullptr) return LogCloseResult(close, link, ERR_MODULE);
 
-    const int32_t result = entry(InstanceOf(link));
+    const int32_t result = LogCloseResult(close, link, entry(InstanceOf(link)));
     // Only a close the module accepted, with no link of the kind left
     // counted, unloads the module.
     if (result == 0 && state.openCount == 0) Unload(close.slot);

@@ -30,6 +30,23 @@ public:
     virtual uint32_t ReadProfileString(const char* section, const char* key, const char* fallback,
                                        char* out, uint32_t size, const char* fileName) = 0;
 
+    // The loader's own words for the OpenModule of fileName that has just
+    // failed on this thread (NUL-terminated in size bytes; empty when it
+    // gave none). For the debug log and the inspector.
+    virtual void DescribeLoadFailure(const char* fileName, char* out, uint32_t size) {
+        (void)fileName;
+        if (size > 0) out[0] = '\0';
+    }
+    // The full path of the file a loaded module came from; empty when unknown.
+    virtual void ModulePath(ModuleHandle module, char* out, uint32_t size) {
+        (void)module;
+        if (size > 0) out[0] = '\0';
+    }
+    // False when a module's calls to its own entries may reach the exports
+    // of the same names in this library instead (a Linux loader without
+    // RTLD_DEEPBIND).
+    virtual bool BindsModulesToThemselves() { return true; }
+
 protected:
     ~Platform() = default;
 };
@@ -38,6 +55,10 @@ Platform& OsPlatform();
 
 // Gives the processor to another thread for a moment: what a lock waits with.
 void YieldToOtherThreads();
+
+// Hands one line of the debug log to the system's debugger as well
+// (OutputDebugStringA on Windows; nothing elsewhere).
+void SendToDebugger(const char* line);
 Platform& CurrentPlatform();
 
 // Null goes back to the operating system.

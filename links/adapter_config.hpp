@@ -65,8 +65,8 @@ static_assert(offsetof(AdapterConfig, DeviceDescription) == 169 && sizeof(Adapte
 static_assert(offsetof(AdapterConfig, ParamString) == 249 && sizeof(AdapterConfig::ParamString) == 80);
 static_assert(sizeof(AdapterConfig) == 329);
 
-// Why a read ended as it did, for tools that explain a refused device in
-// words. The library itself passes no trace.
+// Why a read ended as it did, for the debug log and the tools that explain
+// a refused device in words.
 enum class ConfigEntry : uint8_t {
     Adapter,  // "ZEMInformation<n>" described the device
     Device,   // the adapter entry read "INVALID"; "DeviceInformation<n>" was used

@@ -1,5 +1,6 @@
 #include "links/config_links.hpp"
 
+#include "core/debug_log.hpp"
 #include "core/module_names.hpp"
 
 namespace zem {
@@ -23,7 +24,10 @@ int32_t OpenConfigured(LinkHandle* link, int16_t device, const RedirectChain* ou
     config.DeviceNumber = device;
     ConfigName fileName;
     CopyConfigFileName(fileName);
-    if (const int32_t result = ReadAdapterConfig(&config, fileName); result != 0) return result;
+    ConfigTrace trace;
+    const int32_t read = ReadAdapterConfig(&config, fileName, &trace);
+    LogConfigDevice(device, fileName, config, trace);
+    if (read != 0) return read;
     if (config.ConfigKind < 0 || config.ConfigKind >= kConfigKindCount) return ERR_BAD_CONFIG;
     const RedirectChain chain{device, outer};
     return kConfigOpens[config.ConfigKind].open(link, &config.Params, &chain);
@@ -34,9 +38,12 @@ int32_t OpenCommLink(LinkHandle* link, void* params, const RedirectChain* chain)
         const uint8_t device = *static_cast<const uint8_t*>(params);
         // InitZEM's own result is dropped: when it opens nothing, the caller
         // gets the serial open of its unchanged block.
-        if (device >= kFirstRedirectDevice && !IsOnChain(chain, device) &&
-            OpenConfigured(link, device, chain) == 0)
-            return 0;
+        if (device >= kFirstRedirectDevice) {
+            const bool onChain = IsOnChain(chain, device);
+            const int32_t result = onChain ? ERR_BAD_CONFIG : OpenConfigured(link, device, chain);
+            LogRedirect(device, onChain, result);
+            if (result == 0) return 0;
+        }
     }
     return OpenSerial(link, params);
 }

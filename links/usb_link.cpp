@@ -1,5 +1,6 @@
 #include "links/usb_link.hpp"
 
+#include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
 #include "core/module_lifecycle.hpp"
 
@@ -28,6 +29,7 @@ ZEM_API int32_t ZEM_CALL InitUSBLink(LinkHandle* link, void* params) {
     }
 
     const int32_t result = entry(link, params);
+    LogOpenResult(open, link, result);
     if (result != 0) {
         --state.openCount;
         return result;

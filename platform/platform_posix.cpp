@@ -2,21 +2,34 @@
 // version query that knows no Windows (every field 0), and our own INI
 // reader in place of the Windows profile reader.
 #include <dlfcn.h>
+#include <link.h>
 #include <sched.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/platform.hpp"
+#include "core/sanitizer_build.hpp"
 #include "platform/profile_reader.hpp"
 
 namespace zem {
 
 namespace {
 
+// A module's calls to its own entries are bound inside the module, as the
+// Windows loader binds a DLL's: without RTLD_DEEPBIND a module built
+// without -Bsymbolic would have them reach the library's exports of the
+// same names (the application linked the library first). The sanitizer
+// runtimes refuse DEEPBIND, so their builds do without.
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | (ZEM_SANITIZER_BUILD ? 0 : RTLD_DEEPBIND);
+
 class PosixPlatform final : public Platform {
 public:
     ModuleHandle OpenModule(const char* fileName) override {
         // dlopen("") hands back the program itself, which is no module.
         if (fileName == nullptr || fileName[0] == '\0') return nullptr;
-        return dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+        return dlopen(fileName, kOpenFlags);
     }
     EntryAddress FindEntry(ModuleHandle module, const char* name) override {
         return reinterpret_cast<EntryAddress>(dlsym(module, name));
@@ -27,6 +40,22 @@ public:
                                const char* fileName) override {
         return ReadIniString(section, key, fallback, out, size, fileName);
     }
+    void DescribeLoadFailure(const char* fileName, char* out, uint32_t size) override {
+        if (size == 0) return;
+        const char* reason = dlerror();
+        if (reason == nullptr && (fileName == nullptr || fileName[0] == '\0')) reason = "an empty file name";
+        snprintf(out, size, "%s", reason != nullptr ? reason : "");
+    }
+    void ModulePath(ModuleHandle module, char* out, uint32_t size) override {
+        if (size == 0) return;
+        out[0] = '\0';
+        link_map* map = nullptr;
+        if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) return;
+        // The loader keeps a name with a folder as it was given.
+        char full[PATH_MAX];
+        snprintf(out, size, "%s", realpath(map->l_name, full) != nullptr ? full : map->l_name);
+    }
+    bool BindsModulesToThemselves() override { return !ZEM_SANITIZER_BUILD; }
 };
 
 constinit PosixPlatform g_posix;
@@ -36,5 +65,7 @@ constinit PosixPlatform g_posix;
 Platform& OsPlatform() { return g_posix; }
 
 void YieldToOtherThreads() { sched_yield(); }
+
+void SendToDebugger(const char*) {}
 
 }  // namespace zem

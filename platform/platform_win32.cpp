@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/platform.hpp"
 
@@ -33,6 +34,33 @@ public:
                                const char* fileName) override {
         return GetPrivateProfileStringA(section, key, fallback, out, size, fileName);
     }
+    void DescribeLoadFailure(const char* fileName, char* out, uint32_t size) override {
+        if (size == 0) return;
+        const DWORD code = GetLastError();
+        char message[512] = {};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, message,
+                       sizeof(message), nullptr);
+        // Some texts hold the insert "%1" for the file ("%1 is not a valid
+        // Win32 application."): it is the file name here.
+        const int head = snprintf(out, size, "error %lu: ", static_cast<unsigned long>(code));
+        uint32_t n = head < 0 ? 0 : static_cast<uint32_t>(head) < size ? static_cast<uint32_t>(head) : size - 1;
+        for (const char* m = message; *m != '\0' && n + 1 < size; ++m) {
+            if (m[0] == '%' && m[1] == '1') {
+                for (const char* f = fileName != nullptr ? fileName : ""; *f != '\0' && n + 1 < size; ++f)
+                    out[n++] = *f;
+                ++m;
+            } else if (*m != '\r' && *m != '\n') {
+                out[n++] = *m;
+            }
+        }
+        while (n > 0 && out[n - 1] == ' ') --n;
+        out[n < size ? n : size - 1] = '\0';
+    }
+    void ModulePath(ModuleHandle module, char* out, uint32_t size) override {
+        if (size == 0) return;
+        const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(module), out, size);
+        out[n < size ? n : size - 1] = '\0';
+    }
 };
 
 constinit Win32Platform g_win32;
@@ -42,5 +70,7 @@ constinit Win32Platform g_win32;
 Platform& OsPlatform() { return g_win32; }
 
 void YieldToOtherThreads() { Sleep(0); }
+
+void SendToDebugger(const char* line) { OutputDebugStringA(line); }
 
 }  // namespace zem

@@ -166,7 +166,7 @@ TEST(InspectConfig, ARefusedDeviceGetsTheReadersResultAndReasonInWords) {
     }
 }
 
-TEST(InspectConfig, FindsEveryDeviceSectionAndNotesTheUnreachableOnes) {
+TEST(InspectConfig, FindsEveryDeviceSectionAndWarnsOfTheUnreachableOnes) {
     // Section names compare without case; a number written other than in
     // plain decimal, or beyond 16 bits, names no device InitZEM can ask for.
     const std::string file = WriteConfig("sections",
@@ -190,10 +190,11 @@ TEST(InspectConfig, FindsEveryDeviceSectionAndNotesTheUnreachableOnes) {
     EXPECT_EQ(devices[1]["entry"].text, "adapter");
     EXPECT_EQ(devices[1]["params"]["ComPort"].number, 100);
     EXPECT_EQ(devices[1]["redirect"].number, 100) << "InitCommLink takes port 100 as a device number";
-    const std::vector<std::string> notes = report["notes"].Strings();
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_NE(notes[0].find("[ZEMInformation007]"), std::string::npos);
-    EXPECT_NE(notes[1].find("[ZEMInformation40000]"), std::string::npos);
+    const Json& warnings = report["warnings"];
+    ASSERT_EQ(warnings.items.size(), 2u) << output.out;
+    for (const Json& warning : warnings.items) EXPECT_EQ(warning["code"].text, "unreachable-section");
+    EXPECT_NE(warnings[0]["text"].text.find("[ZEMInformation007]"), std::string::npos);
+    EXPECT_NE(warnings[1]["text"].text.find("[ZEMInformation40000]"), std::string::npos);
 
     // The library cannot be pointed at a file whose name is too long.
     const std::string longName = WriteConfig("a-name-of-thirty-characters", "");
@@ -234,6 +235,156 @@ TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
     Output negative;
     EXPECT_EQ(RunInspect({"config", kExample, "-1"}, negative), inspect::EXIT_REFUSED);
     EXPECT_NE(negative.out.find("Device -1: device entry [DeviceInformation-1]"), std::string::npos) << negative.out;
+}
+
+struct WarningCase {
+    const char* name;
+    const char* file;
+    const char* args;  // the device asked for, or "" for every one
+    const char* code;
+    const char* text;  // the whole warning
+};
+
+const WarningCase kWarnings[] = {
+    {"com300", "[ZEMInformation1]\nZEMParams=COM300 B9600\n", "1", "number-cut",
+     "device 1: \"COM300\" opens COM44: the port number is kept to its low 8 bits"},
+    {"octet", "[ZEMInformation2]\nZEMParams=TCP/IP IP=10.0.300.1 PORT=80\n", "2", "number-cut",
+     "device 2: an octet of the address \"10.0.300.1\" is above 255: each is kept to its low 8 bits, and the module "
+     "gets 10.0.44.1"},
+    {"port", "[ZEMInformation3]\nZEMParams=TCP/IP IP=10.0.0.1 PORT=70000\n", "3", "port-range",
+     "device 3: the port \"70000\" is no TCP port (0 to 65535): the module gets 70000"},
+    {"short-address", "[ZEMInformation4]\nZEMParams=TCP/IP IP=10.0.1 PORT=80\n", "4", "short-address",
+     "device 4: the address \"10.0.1\" has 3 numbers, not 4: the rest are 0, and the module gets 10.0.1.0"},
+    {"card-hex", "[ZEMInformation5]\nZEMParams=ISA 0x12345,5\n", "5", "number-wrap",
+     "device 5: the card's hexadecimal value \"0x12345\" does not fit 16 bits: the module gets 0x2345"},
+    {"card", "[ZEMInformation5]\nZEMParams=ISA 0x300,260\n", "5", "number-cut",
+     "device 5: the card's decimal number \"260\" does not fit its 8-bit field: the module gets 4"},
+    {"baud", "[ZEMInformation6]\nZEMParams=COM2 B4800\n", "6", "baud-default",
+     "device 6: \"B4800\" is no baud rate of the serial table (B9600, B19200, B28800, B38400, B57600, B115200, "
+     "B230400, B460800): the default B115200 (code 5) is used"},
+    {"long", "[ZEMInformation7]\nZEMParams=USB 0123456789012345678901234567890123456789012345678901234567890123456789"
+     "0123456789tail\n",
+     "7", "text-cut",
+     "device 7: key \"ZEMParams\" of [ZEMInformation7] is 88 bytes long: the reader keeps the first 79 and cuts "
+     "\"56789tail\""},
+    {"semicolon", "[ZEMInformation8]\nZEMParams=TCP/IP IP=10.0.0.1 PORT=80 ; was COM3\n", "8", "semicolon",
+     "device 8: the parameter string \"TCP/IP IP=10.0.0.1 PORT=80 ; was COM3\" holds a ';': a value has no comment "
+     "after it, so \"; was COM3\" is part of the value, and makes this a serial entry; without it, it would be a "
+     "TCP/IP entry"},
+    {"repeated", "[ZEMInformation9]\nZEMParams=USB\n[zeminformation9]\nZEMParams=COM1\n", "", "repeated-section",
+     "section [zeminformation9] on line 3 has the name of the one on line 1: the reader only reads the first"},
+    {"info1", "[ZEMInfo1]\nZEMParams=USB\n", "", "unreachable-section",
+     "no device number reaches section [ZEMInfo1]: InitZEM reads [ZEMInformation<n>] and [DeviceInformation<n>], n "
+     "the 16-bit device number in plain decimal"},
+    {"bom", "\xEF\xBB\xBF[ZEMInformation1]\nZEMParams=USB\n", "", "byte-order-mark",
+     "the file starts with a UTF-8 byte-order mark: the reader skips it, but reads the text behind it as bytes of "
+     "the ANSI code page, without decoding UTF-8"},
+};
+
+TEST(InspectConfig, WarnsOfWhatTheReaderTakesButWasHardlyMeant) {
+    for (const WarningCase& c : kWarnings) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteConfig(std::string("warn-") + c.name, c.file);
+        std::vector<std::string> args = {"--json", "config", file};
+        if (c.args[0] != '\0') args.push_back(c.args);
+        Output output;
+        // Warnings leave the exit code alone: every device opens.
+        EXPECT_EQ(RunInspect(args, output), inspect::EXIT_REPORTED);
+        Json report;
+        ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+        ASSERT_EQ(report["warnings"].items.size(), 1u) << output.out;
+        EXPECT_EQ(report["warnings"][0]["code"].text, c.code);
+        EXPECT_EQ(report["warnings"][0]["text"].text, c.text);
+
+        args.erase(args.begin());
+        Output text;
+        EXPECT_EQ(RunInspect(args, text), inspect::EXIT_REPORTED);
+        EXPECT_NE(text.out.find(std::string("\n  warning: ") + c.text + "\n"), std::string::npos) << text.out;
+        args.insert(args.begin(), "--strict");
+        Output strict;
+        EXPECT_EQ(RunInspect(args, strict), inspect::EXIT_WARNED);
+    }
+}
+
+TEST(InspectConfig, AFileWithoutWarningsHasAnEmptyListAndStrictChangesNothing) {
+    const std::string file = WriteConfig("clean", "[ZEMInformation1]\nZEMParams=COM2 B9600\n");
+    Output output;
+    EXPECT_EQ(RunInspect({"--strict", "--json", "config", file}, output), inspect::EXIT_REPORTED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+    EXPECT_EQ(report["warnings"].type, Json::Array);
+    EXPECT_TRUE(report["warnings"].items.empty());
+    // A refusal stays a refusal with --strict.
+    Output refused;
+    EXPECT_EQ(RunInspect({"--strict", "config", kExample}, refused), inspect::EXIT_REFUSED);
+}
+
+TEST(InspectConfig, ListsTheDevicesBehindAByteOrderMarkAsTheReaderReadsThem) {
+    const std::string file = WriteConfig("bom-list", "\xEF\xBB\xBF[ZEMInformation1]\nZEMParams=COM2\n");
+    Output output;
+    EXPECT_EQ(RunInspect({"--json", "config", file}, output), inspect::EXIT_REPORTED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+    ASSERT_EQ(report["devices"].items.size(), 1u);
+    EXPECT_EQ(report["devices"][0]["device"].number, 1);
+    EXPECT_EQ(report["devices"][0]["open"].text, "InitCommLink");
+}
+
+TEST(InspectConfig, ShowsARedirectChainHopByHopAndWhereTheBlockComesFrom) {
+    const std::string file = WriteConfig("chain",
+                                         "[ZEMInformation1]\nZEMParams=COM120 B9600\n"
+                                         "[ZEMInformation120]\nZEMParams=COM130 POLL\n"
+                                         "[ZEMInformation130]\nZEMParams=COM120\n"
+                                         "[ZEMInformation2]\nZEMParams=COM140\n"
+                                         "[ZEMInformation140]\nZEMParams=TCP/IP IP=10.0.0.9\n"
+                                         "[ZEMInformation3]\nZEMParams=COM150\n"
+                                         "[DeviceInformation150]\nDeviceName=n\nDeviceDescription=TCP/IP IP=10.0.0.5 "
+                                         "PORT=7\nDeviceParams=TCP/IP\n");
+    Output output;
+    EXPECT_EQ(RunInspect({"--json", "config", file, "1", "2", "3"}, output), inspect::EXIT_REPORTED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+    const Json& devices = report["devices"];
+    ASSERT_EQ(devices.items.size(), 3u);
+
+    // 1 -> 120 -> 130 -> 120, which the chain is already opening.
+    const Json& loop = devices[0];
+    ASSERT_EQ(loop["redirect_chain"].items.size(), 3u);
+    EXPECT_EQ(loop["redirect_chain"][0]["device"].number, 120);
+    EXPECT_EQ(loop["redirect_chain"][1]["device"].number, 130);
+    EXPECT_TRUE(loop["redirect_chain"][2]["on_chain"].boolean);
+    EXPECT_EQ(loop["chain_end"]["block_of"].number, 130);
+    EXPECT_EQ(loop["chain_end"]["text"].text,
+              "device 120 is already being opened on this chain, so the serial open (InitCommLink's module) gets the "
+              "block of device 130");
+    EXPECT_EQ(loop["chain_end"]["block_sources"]["ComPort"].text, "\"COM120\" in ZEMParams of [ZEMInformation130]");
+
+    // 2 -> 140, which is refused: the serial open gets device 2's block.
+    const Json& refused = devices[1];
+    ASSERT_EQ(refused["redirect_chain"].items.size(), 1u);
+    EXPECT_EQ(refused["redirect_chain"][0]["result"].number, 40);
+    EXPECT_EQ(refused["redirect_chain"][0]["reason"].text,
+              "a TCP/IP entry needs \"PORT=\" in the same string as \"IP=\"");
+    EXPECT_EQ(refused["chain_end"]["block_of"].number, 2);
+    EXPECT_EQ(refused["chain_end"]["block_sources"]["ComPort"].text, "\"COM140\" in ZEMParams of [ZEMInformation2]");
+
+    // 3 -> 150, a device entry whose address is in its description.
+    const Json& tcp = devices[2];
+    ASSERT_EQ(tcp["redirect_chain"].items.size(), 1u);
+    EXPECT_EQ(tcp["redirect_chain"][0]["open"].text, "InitTCP_IP");
+    EXPECT_EQ(tcp["chain_end"]["block_of"].number, 150);
+    EXPECT_EQ(tcp["chain_end"]["block_sources"]["IpAddress"].text,
+              "the dotted address behind \"IP=\" in DeviceDescription of [DeviceInformation150]");
+
+    Output text;
+    EXPECT_EQ(RunInspect({"config", file, "2"}, text), inspect::EXIT_REPORTED);
+    EXPECT_NE(text.out.find("  hop 1          device 140: adapter entry [ZEMInformation140], refused with 40: a "
+                            "TCP/IP entry needs \"PORT=\" in the same string as \"IP=\"\n"
+                            "  chain end      InitZEM refuses device 140 with 40, so the serial open (InitCommLink's "
+                            "module) gets the block of device 2 as it stands\n"
+                            "                 ComPort: \"COM140\" in ZEMParams of [ZEMInformation2]\n"),
+              std::string::npos)
+        << text.out;
 }
 
 }  // namespace

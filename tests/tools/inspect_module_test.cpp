@@ -2,6 +2,8 @@
 // eight opens on modules whose exports we know.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "tests/support/module_files.hpp"
@@ -136,6 +138,147 @@ TEST(InspectModule, AFileThatDoesNotLoadIsAnErrorWithTheLoadersReason) {
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err.rfind("zemlink-inspect: cannot load module " + path + ": ", 0), 0u) << output.err;
 }
+
+}  // namespace
+}  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+#if defined(_WIN32)
+const std::string kLibrary = "zemlink";
+#else
+const std::string kLibrary = "libzemlink";
+#endif
+
+TEST(InspectModule, KindReportsOneOpenWithAnExitCodeOfItsOwn) {
+    struct Case {
+        const char* module;
+        const char* kind;
+        const char* open;
+        int exitCode;
+    } cases[] = {
+        {"tools_lacks_checksum", "serialn", "OpenSerialN", inspect::EXIT_REPORTED},
+        {"tools_lacks_checksum", "serial", "InitCommLink", inspect::EXIT_REFUSED},
+        {"tools_lacks_checksum", "OpenWireless", "OpenWireless", inspect::EXIT_REFUSED},
+        {"tools_lacks_rm", "tcpip", "InitTCP_IP", inspect::EXIT_REFUSED},
+        {"tools_lacks_rm", "InitTCP_IPListen", "InitTCP_IPListen", inspect::EXIT_REPORTED},
+        {"zemlink_standin", "usb", "InitUSBLink", inspect::EXIT_REPORTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + " --kind " + c.kind);
+        Output output;
+        EXPECT_EQ(RunInspect({"--json", "module", ModulePath(c.module), "--kind", c.kind}, output), c.exitCode);
+        Json report;
+        ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+        ASSERT_EQ(report["opens"].items.size(), 1u);
+        EXPECT_EQ(report["opens"][0]["open"].text, c.open);
+        EXPECT_EQ(report["opens"][0]["accepted"].boolean, c.exitCode == inspect::EXIT_REPORTED);
+    }
+    Output text;
+    EXPECT_EQ(RunInspect({"module", ModulePath("tools_lacks_checksum"), "--kind=serial"}, text), inspect::EXIT_REFUSED);
+    EXPECT_NE(text.out.find("  InitCommLink      serial       43  refused, lacks ReadZEMChecksum\n"), std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("OpenSerialN"), std::string::npos) << text.out;
+
+    Output unknown;
+    EXPECT_EQ(RunInspect({"module", ModulePath("zemlink_standin"), "--kind", "parallel"}, unknown), inspect::EXIT_USAGE);
+    EXPECT_NE(unknown.err.find("unknown kind parallel"), std::string::npos) << unknown.err;
+}
+
+TEST(InspectModule, TheLibraryFileItselfIsRefusedByEveryOpen) {
+    const std::string path = ModulePath(kLibrary);
+    Output output;
+    EXPECT_EQ(RunInspect({"--json", "module", path}, output), inspect::EXIT_REFUSED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+    EXPECT_TRUE(report["this_library"].boolean);
+    ASSERT_EQ(report["opens"].items.size(), 8u);
+    for (const Json& open : report["opens"].items) EXPECT_FALSE(open["accepted"].boolean) << open["open"].text;
+    ASSERT_EQ(report["reasons"].items.size(), 1u);
+    EXPECT_NE(report["reasons"][0].text.find("the zemlink library itself"), std::string::npos);
+
+    Output text;
+    EXPECT_EQ(RunInspect({"module", path, "--kind", "serial"}, text), inspect::EXIT_REFUSED);
+    EXPECT_NE(text.out.find("  InitCommLink      serial       43  refused, the file is the library itself\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("  why: the file is the zemlink library itself"), std::string::npos) << text.out;
+}
+
+// Files with the header of a module for another machine.
+TEST(InspectModule, NamesAFileOfAnotherMachineType) {
+    std::string pe(0x40 + 26, '\0');
+    pe[0] = 'M', pe[1] = 'Z', pe[0x3c] = 0x40;
+    pe.replace(0x40, 4, std::string("PE\0\0", 4));
+    pe[0x44] = 0x64, pe[0x45] = static_cast<char>(0x86);  // x86-64
+    pe[0x58] = 0x0b, pe[0x59] = 0x02;                        // PE32+
+    const std::string file = "inspect_pe64.dll";
+    std::ofstream(file, std::ios::binary) << pe;
+#if defined(_WIN32)
+    const std::string machine = "a 64-bit module; this library is 32-bit";
+#else
+    const std::string machine = "a Windows module (64-bit x86-64); this library is for Linux (64-bit x86-64)";
+#endif
+    Output json;
+    EXPECT_EQ(RunInspect({"--json", "module", "./" + file}, json), inspect::EXIT_NO_FILE);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(json.out, &report)) << json.out;
+    EXPECT_FALSE(report["loaded"].boolean);
+    EXPECT_EQ(report["machine"].text, machine);
+    EXPECT_NE(report["loader_reason"].text, "");
+    EXPECT_EQ(report["loader_reason"].text.find("%1"), std::string::npos) << report["loader_reason"].text;
+
+    Output text;
+    EXPECT_EQ(RunInspect({"module", "./" + file}, text), inspect::EXIT_NO_FILE);
+    EXPECT_EQ(text.out, "");
+    EXPECT_NE(text.err.find("\nThe file is " + machine + ".\n"), std::string::npos) << text.err;
+    std::remove(file.c_str());
+}
+
+#if defined(_WIN32)
+TEST(InspectModule, NamesDecoratedExportsAndA64BitDll) {
+    Output output;
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_decorated")}, output), inspect::EXIT_REFUSED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+    ASSERT_EQ(report["decorated"].items.size(), 60u);
+    EXPECT_EQ(report["decorated"][0]["entry"].text, "InitCommLink");
+    EXPECT_EQ(report["decorated"][0]["export"].text, "InitCommLink@8");
+    ASSERT_EQ(report["reasons"].items.size(), 1u);
+    EXPECT_NE(report["reasons"][0].text.find("RestoreCommLink as RestoreCommLink@4"), std::string::npos);
+    EXPECT_NE(report["reasons"][0].text.find("-Wl,--kill-at"), std::string::npos);
+
+    Output x64;
+    EXPECT_EQ(RunInspect({"module", ModulePath("tools_x64_module")}, x64), inspect::EXIT_NO_FILE);
+    EXPECT_NE(x64.err.find("error 193: "), std::string::npos) << x64.err;
+    EXPECT_NE(x64.err.find("The file is a 64-bit module; this library is 32-bit.\n"), std::string::npos) << x64.err;
+}
+#else
+TEST(InspectModule, WarnsOfOwnEntriesCalledThroughTheDynamicLinker) {
+    Output plain;
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_plain_self_call")}, plain), inspect::EXIT_REPORTED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(plain.out, &report)) << plain.out;
+    EXPECT_EQ(report["interposed"].Strings(), std::vector<std::string>{"ResetZEM"});
+    ASSERT_GE(report["warnings"].items.size(), 1u);
+    EXPECT_NE(report["warnings"][0]["text"].text.find("-Wl,-Bsymbolic"), std::string::npos);
+
+    Output text;
+    EXPECT_EQ(RunInspect({"module", ModulePath("tools_plain_self_call")}, text), inspect::EXIT_REPORTED);
+    EXPECT_NE(text.out.find("  warning: calls its own entries ResetZEM through the dynamic linker"), std::string::npos)
+        << text.out;
+
+    // Linked with -Bsymbolic, or not calling itself: nothing to warn of.
+    for (const char* module : {"tools_plain_symbolic", "zemlink_standin"}) {
+        Output bound;
+        EXPECT_EQ(RunInspect({"--json", "module", ModulePath(module)}, bound), inspect::EXIT_REPORTED);
+        Json json;
+        ASSERT_TRUE(JsonParser::Parse(bound.out, &json)) << bound.out;
+        EXPECT_TRUE(json["interposed"].items.empty()) << module;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace zem::test

@@ -60,22 +60,23 @@ const std::string kCall = kStart + R"(t\d+ )";
 const std::string kTook = R"( in \d+ us)";
 
 TEST(Tracer, ForwardsEachCallUnchangedAndLogsIt) {
-    const std::string real = "tools_lacks_checksum";
-    ConfigureTracer("# the stand-in without ReadZEMChecksum and ConfigureProtocol\nmodule = " + real + kSuffix +
-                    "\nlog = " + kLog + "\n");
-    ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
+    // The listening TCP/IP open alone accepts a module without the RM
+    // entries.
+    const std::string real = "tools_lacks_rm";
+    ConfigureTracer("# the stand-in without the RM entries\nmodule = " + real + kSuffix + "\nlog = " + kLog + "\n");
+    ASSERT_EQ(SetTcp_IpDLL(kTracer.c_str()), 0);
 
     LinkParams params{};
-    params.Serial.ComPort = 1;
-    params.Serial.BaudCode = 4;
+    params.Bytes[0] = 1;
+    params.Bytes[1] = 4;
     LinkHandle link = 0;
-    ASSERT_EQ(InitCommLink(&link, &params), 0);
-    EXPECT_EQ(link, 1);
+    ASSERT_EQ(InitTCP_IPListen(&link, &params), 0);
+    EXPECT_EQ(link, KIND_TCPIP | 1);
 
     EXPECT_EQ(UpdateTransmitMailBox(link, 0x12345678, 0xFF), 0);
     EXPECT_EQ(LoadZEMBuffer(link, 0xCAFE, 0x2345, 7), 0);
     // The real module lacks the entry: the tracer answers for it.
-    EXPECT_EQ(ReadZEMChecksum(link, 5), ERR_NO_ENTRY);
+    EXPECT_EQ(ResetZEMRM(link, 5), ERR_NO_ENTRY);
     {
         Standin module(ModulePath(real));
         ASSERT_TRUE(module.Loaded()) << "the tracer loads the real module";
@@ -88,19 +89,152 @@ TEST(Tracer, ForwardsEachCallUnchangedAndLogsIt) {
         module.ForceResult(EntryId::ResetZEM, -7);
     }
     EXPECT_EQ(ResetZEM(link, 3), -7) << "a module's result passes through unchanged";
-    EXPECT_EQ(RestoreCommLink(link), 0);
+    EXPECT_EQ(RestoreTCP_IP(link), 0);
     EXPECT_FALSE(IsModuleLoaded(ModulePath(real))) << "the last close lets the real module go";
 
     ExpectLines(LogLines(), {
-        kStart + "tracer: loaded .*" + real + kSuffix + "; it lacks ReadZEMChecksum, ConfigureProtocol",
-        kCall + R"(InitCommLink\(link=[^,]+, params=[^)]+\) = 0)" + kTook + "; handle 0x0001; params 01 04",
+        kStart + "tracer: loaded .*" + real + kSuffix +
+            "; it lacks InitDataLinkRM, SendMessageRM, SetFilterRM, DiscardFilterRM, ResetZEMRM, ClearTimerRM, "
+            "ReadTimerRM",
+        kCall + R"(InitTCP_IPListen\(link=[^,]+, params=[^)]+\) = 0)" + kTook + "; handle 0x0001; params 01 04",
         kCall + R"(UpdateTransmitMailBox\(instance=1, a=)" + W32(0x12345678) + R"(, b=0xff\) = 0)" + kTook,
         kCall + R"(LoadZEMBuffer\(instance=1, a=)" + W32(0xCAFE) + R"(, b=0x2345, c=0x0007\) = 0)" + kTook,
-        kCall + R"(ReadZEMChecksum\(instance=1, a=)" + W32(5) + R"(\) = 19; the real module lacks this entry)",
+        kCall + R"(ResetZEMRM\(instance=1, a=)" + W32(5) + R"(\) = 19; the real module lacks this entry)",
         kCall + R"(ResetZEM\(instance=1, a=)" + W32(3) + R"(\) = -7)" + kTook + R"( \(result of the device module: -7\))",
-        kCall + R"(RestoreCommLink\(instance=1\) = 0)" + kTook,
+        kCall + R"(RestoreTCP_IP\(instance=1\) = 0)" + kTook,
         kStart + "tracer: let go of .*" + real + kSuffix,
     });
+}
+
+// An open through the tracer gives what it gives without it: 41 for a real
+// module that lacks an entry of the open's required set.
+TEST(Tracer, RefusesARealModuleThatTheOpenWouldRefuse) {
+    struct Case {
+        const char* kind;  // the kind setting, or "" for none
+        const char* real;
+        decltype(&SetSerialDLL) set;
+        decltype(&InitCommLink) open;
+        decltype(&RestoreCommLink) close;
+        int32_t expected;
+    } cases[] = {
+        // Serial requires ReadZEMChecksum, which the module lacks.
+        {"", "tools_lacks_checksum", SetSerialDLL, InitCommLink, RestoreCommLink, ERR_MODULE},
+        {"serial", "tools_lacks_checksum", SetSerialDLL, InitCommLink, RestoreCommLink, ERR_MODULE},
+        // Serial N requires neither of the entries it lacks.
+        {"serialn", "tools_lacks_checksum", SetSerialDLL, InitCommLink, RestoreCommLink, 0},
+        {"", "tools_lacks_rm", SetTcp_IpDLL, InitTCP_IP, RestoreTCP_IP, ERR_MODULE},
+        {"tcpip", "tools_lacks_rm", SetTcp_IpDLL, InitTCP_IPListen, RestoreTCP_IP, 0},
+        {"", "tools_lacks_rm", SetIsaDLL, InitPCCard, RestorePCCard, ERR_MODULE},
+        {"", "zemlink_standin", SetIsaDLL, InitPCCard, RestorePCCard, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.real) + " kind=" + c.kind);
+        ConfigureTracer("module = " + std::string(c.real) + kSuffix + "\nlog = " + kLog + "\nkind = " + c.kind + "\n");
+        ASSERT_EQ(c.set(kTracer.c_str()), 0);
+        LinkParams params{};
+        LinkHandle link = 0;
+        EXPECT_EQ(c.open(&link, &params), c.expected);
+        EXPECT_EQ(IsModuleLoaded(ModulePath(c.real)), c.expected == 0) << "a refused real module is let go";
+        if (c.expected == 0) {
+            EXPECT_EQ(c.close(link), 0);
+            continue;
+        }
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : lines[0]);
+        EXPECT_NE(lines[1].find(" = 41; "), std::string::npos) << lines[1];
+        EXPECT_NE(lines[1].find(" requires"), std::string::npos) << lines[1];
+    }
+}
+
+// Every configured kind, with and without the tracer, on modules that
+// lack different entries: the same result each time.
+TEST(Tracer, EveryKindAcceptsAndRefusesAsWithoutIt) {
+    const std::string config = "tracer_kinds.ini";
+    std::ofstream(config, std::ios::binary) << "[ZEMInformation1]\nZEMParams=COM2\n"
+                                               "[ZEMInformation2]\nZEMParams=COM2 /H\n"
+                                               "[ZEMInformation3]\nZEMParams=COM2 Industrial\n"
+                                               "[ZEMInformation4]\nZEMParams=COM2 MillitaryW\n"
+                                               "[ZEMInformation5]\nZEMParams=ISA 0x300,5\n"
+                                               "[ZEMInformation6]\nZEMParams=TCP/IP IP=1.2.3.4 PORT=5\n"
+                                               "[ZEMInformation7]\nZEMParams=USB\n";
+    ASSERT_EQ(SetINIFile((kHere + config).c_str()), 0);
+    const char* const kinds[] = {"serial", "serialh", "serialn", "wireless", "pccard", "tcpip", "usb"};
+    const char* const modules[] = {"tools_lacks_checksum", "tools_lacks_rm", "zemlink_standin"};
+    auto setAll = [](const std::string& name) {
+        for (auto set : {SetSerialDLL, SetSerialHDLL, SetSerialNDLL, SetWirelessDLL, SetIsaDLL, SetTcp_IpDLL,
+                         SetUsb98DLL, SetUsb2KDLL})
+            ASSERT_EQ(set(name.c_str()), 0);
+    };
+    auto openAndClose = [](int16_t device) {
+        LinkHandle link = 0;
+        const int32_t result = InitZEM(&link, device);
+        if (result == 0) {
+            EXPECT_EQ(RestoreZEM(link), 0);
+        }
+        return result;
+    };
+    // An open and a close of each kind on the tracer and the stand-in lets
+    // go of a tracer that an earlier refused open left in its slot.
+    auto letGoOfTracers = [&] {
+        setAll(kTracer);
+        ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = " + kLog + "\n");
+        for (int16_t device = 1; device <= 7; ++device) EXPECT_EQ(openAndClose(device), 0) << device;
+    };
+    letGoOfTracers();
+    int32_t direct[3][7];
+    for (int m = 0; m < 3; ++m) {
+        setAll(kHere + modules[m] + kSuffix);
+        for (int k = 0; k < 7; ++k) direct[m][k] = openAndClose(static_cast<int16_t>(k + 1));
+    }
+    EXPECT_EQ(direct[0][2], 0) << "serial N accepts a module without ReadZEMChecksum";
+    EXPECT_EQ(direct[0][0], ERR_MODULE);
+    setAll(kTracer);
+    for (int m = 0; m < 3; ++m) {
+        for (int k = 0; k < 7; ++k) {
+            SCOPED_TRACE(std::string(modules[m]) + ", " + kinds[k]);
+            ConfigureTracer("module = " + std::string(modules[m]) + kSuffix + "\nlog = " + kLog + "\nkind = " +
+                            kinds[k] + "\n");
+            EXPECT_EQ(openAndClose(static_cast<int16_t>(k + 1)), direct[m][k]);
+        }
+    }
+    letGoOfTracers();
+    std::remove(config.c_str());
+}
+
+// Without its settings file, or unable to write its log, the tracer says
+// so through the library's debug switch.
+TEST(Tracer, SaysWhatItCannotDoThroughTheDebugSwitch) {
+    const std::string debugFile = "tracer_debug.log";
+    std::remove(debugFile.c_str());
+#if defined(_WIN32)
+    _putenv_s("ZEMLINK_DEBUG", debugFile.c_str());
+#else
+    setenv("ZEMLINK_DEBUG", debugFile.c_str(), 1);
+#endif
+    std::remove("tools_tracer.ini");
+    ASSERT_EQ(SetWirelessDLL(kTracer.c_str()), 0);
+    LinkParams params{};
+    LinkHandle link = 0;
+    EXPECT_EQ(InitCommLink(&link, &params), ERR_MODULE) << "the serial slot: no module named";
+
+    ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
+    EXPECT_EQ(InitCommLink(&link, &params), ERR_MODULE);
+    ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = no-such-folder/trace.log\n");
+    EXPECT_EQ(RestoreCommLink(0), ERR_MODULE) << "the tracer reads its settings again only once let go";
+#if defined(_WIN32)
+    _putenv_s("ZEMLINK_DEBUG", "");
+#else
+    unsetenv("ZEMLINK_DEBUG");
+#endif
+    std::ifstream in(debugFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("zemlink: tracer "), std::string::npos) << log;
+    EXPECT_NE(log.find(": cannot read its settings file "), std::string::npos) << log;
+    EXPECT_NE(log.find("tools_tracer.ini: "), std::string::npos) << log;
+    EXPECT_NE(log.find("no real module named in "), std::string::npos) << log;
+    std::remove(debugFile.c_str());
 }
 
 TEST(Tracer, CallsFromManyThreadsEachGetOneWholeLine) {

@@ -6,18 +6,14 @@
 #include "core/platform.hpp"
 #include "links/config_links.hpp"
 #include "links/usb_link.hpp"
+#include "core/refusal_reasons.hpp"
+#include "tools/inspect/config_warnings.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/names.hpp"
 
 namespace zem::inspect {
 
 namespace {
-
-const char* KindName(int32_t kind) {
-    constexpr const char* kNames[kConfigKindCount] = {"serial", "PC card",  "TCP/IP",  "USB",
-                                                      "serial H", "serial N", "wireless"};
-    return kind >= 0 && kind < kConfigKindCount ? kNames[kind] : "none";
-}
 
 const char* ReasonCode(ConfigReason reason) {
     switch (reason) {
@@ -32,57 +28,15 @@ const char* ReasonCode(ConfigReason reason) {
     return "";
 }
 
-// The baud rate that each code stands for, as a module reads the code: the
-// serial-N modules have a table of their own.
-const char* BaudName(int32_t kind, uint8_t code) {
-    constexpr const char* kIndustrial[] = {"B1200",  "B2400",  "B4800",  "B9600",  "B14400",
-                                           "B19200", "B28800", "B38400", "B57600", "B115200"};
-    constexpr const char* kStandard[] = {"B9600",  "B19200",  "B28800",  "B38400",
-                                         "B57600", "B115200", "B230400", "B460800"};
-    if (kind == CONFIG_SERIAL_N) return code < 10 ? kIndustrial[code] : "?";
-    return code < 8 ? kStandard[code] : "?";
-}
-
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 std::string Bounded(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
-// Why the reader refused the device, in words.
+// Why the reader refused the device, in the library's words.
 std::string ReasonText(const DeviceVerdict& v) {
-    const ConfigTrace& t = v.trace;
-    const std::string section = "[" + std::string(t.section) + "]";
-    const std::string key = t.key != nullptr ? t.key : "";
-    const std::string text = Quoted(t.text);
-    switch (t.reason) {
-        case ConfigReason::Ok: return "";
-        case ConfigReason::KeyMissing:
-            if (t.entry == ConfigEntry::Device && t.replaced)
-                return "the device parameters hold \"DI\", and the replacement, key \"ZEMParams\" of " + section +
-                       ", is missing";
-            if (t.entry == ConfigEntry::Device)
-                return "no adapter entry (key \"ZEMParams\" of [ZEMInformation" + std::to_string(v.device) +
-                       "] is missing), and the device entry " + section + " lacks key \"" + key + "\"";
-            return "key \"" + key + "\" of " + section + " is missing";
-        case ConfigReason::NoKindInDescription:
-            return "the device description " + text + " holds none of the kind words COM, ISA, PC_CARD, TCP/IP, USB";
-        case ConfigReason::NoKindWord:
-            return "the parameter string " + text +
-                   " holds no kind word: COM, ISA, PC_CARD or TCP/IP (USB also counts in a device description)";
-        case ConfigReason::NoPortName:
-            return "the parameter string " + text +
-                   " names no port: the number behind \"COM\" is 9 or less and none of COM1 to COM9 occurs";
-        case ConfigReason::KeywordMissing:
-            if (key == "0x") return "a PC card entry needs \"0x\" and the card's hexadecimal value";
-            if (key == "IP=") return "a TCP/IP entry needs \"IP=\" and the dotted address";
-            return "a TCP/IP entry needs \"PORT=\" in the same string as \"IP=\"";
-        case ConfigReason::ScanMismatch: {
-            const char* format = key == "0x" ? "a hexadecimal number, one separator, a decimal number"
-                                 : key == "IP=" ? "a dotted address such as 10.0.0.2"
-                                                : "a decimal number";
-            return "the text behind \"" + key + "\", " + text + ", is not " + format;
-        }
-    }
-    return "";
+    FixedText<1024> text;
+    AddConfigRefusal(text, v.trace, v.device);
+    return text.Text();
 }
 
 struct Field {
@@ -168,19 +122,132 @@ void AddLine(std::string& text, const char* label, const std::string& value) {
     text += head + value + "\n";
 }
 
+
+DeviceVerdict ReadDevice(int device, const std::string& readerFile) {
+    DeviceVerdict v{device, {}, {}, {}};
+    v.config.DeviceNumber = static_cast<int16_t>(device);
+    ReadAdapterConfig(&v.config, readerFile.c_str(), &v.trace);
+    v.traceFile = v.trace.file != nullptr ? v.trace.file : "";
+    v.trace.file = nullptr;  // it may point into readerFile
+    return v;
+}
+
+std::string OpenedBy(const DeviceVerdict& v) { return kConfigOpens[v.config.ConfigKind].operation->name; }
+
+// InitCommLink's redirects, hop by hop, as the library makes them: a
+// serial entry whose port is 100 or more is first opened as that device,
+// unless the chain is already opening it; when that fails, the serial
+// open gets the block that named it.
+void FollowRedirects(DeviceReport& d, const std::string& readerFile) {
+    std::vector<int> chain{d.verdict.device};
+    for (;;) {
+        const DeviceVerdict& from = d.chain.empty() ? d.verdict : d.chain.back().verdict;
+        if (from.trace.result != 0 || from.config.ConfigKind != CONFIG_SERIAL) return;
+        const int to = from.config.Params.Serial.ComPort;
+        if (to < 100) return;
+        const std::string fromText = "device " + std::to_string(from.device);
+        RedirectHop hop{ReadDevice(to, readerFile), false};
+        for (int device : chain) hop.onChain = hop.onChain || device == to;
+        const bool onChain = hop.onChain;
+        const int32_t result = hop.verdict.trace.result;
+        const DeviceVerdict next = hop.verdict;
+        d.chain.push_back(hop);
+        chain.push_back(to);
+        const std::string serial = "the serial open (InitCommLink's module) gets the block of " + fromText;
+        if (onChain) {
+            d.chainEnd = "device " + std::to_string(to) + " is already being opened on this chain, so " + serial;
+            d.chainReceiver = static_cast<int>(d.chain.size()) - 2;
+            return;
+        }
+        if (result != 0) {
+            d.chainEnd = "InitZEM refuses device " + std::to_string(to) + " with " + std::to_string(result) + ", so " +
+                         serial + " as it stands";
+            d.chainReceiver = static_cast<int>(d.chain.size()) - 2;
+            return;
+        }
+        if (next.config.ConfigKind != CONFIG_SERIAL || next.config.Params.Serial.ComPort < 100) {
+            d.chainEnd = OpenedBy(next) + " opens device " + std::to_string(to) + " with its block; if that open " +
+                         "fails, " + serial;
+            d.chainReceiver = static_cast<int>(d.chain.size()) - 1;
+            return;
+        }
+    }
+}
+
+// The verdict whose block the module at the end of the chain receives.
+const DeviceVerdict& Receiver(const DeviceReport& d) {
+    return d.chainReceiver < 0 ? d.verdict : d.chain[static_cast<size_t>(d.chainReceiver)].verdict;
+}
+
+void AddChainText(std::string& text, const DeviceReport& d) {
+    if (d.chain.empty()) return;
+    for (size_t i = 0; i < d.chain.size(); ++i) {
+        const RedirectHop& hop = d.chain[i];
+        const DeviceVerdict& h = hop.verdict;
+        std::string line = "device " + std::to_string(h.device);
+        if (hop.onChain) line += ": already on the chain, not opened again";
+        else if (h.trace.result != 0)
+            line += ": " + std::string(EntryWord(h)) + " entry [" + EntrySection(h) + "], refused with " +
+                    std::to_string(h.trace.result) + ": " + ReasonText(h);
+        else
+            line += ": " + std::string(EntryWord(h)) + " entry [" + EntrySection(h) + "], " +
+                    ConfigKindWord(h.config.ConfigKind) + ", \"" +
+                    Bounded(h.config.ParamString, sizeof(h.config.ParamString)) + "\"";
+        AddLine(text, ("hop " + std::to_string(i + 1)).c_str(), line);
+    }
+    AddLine(text, "chain end", d.chainEnd);
+    for (const auto& [field, source] : BlockSources(Receiver(d))) AddLine(text, "", field + ": " + source);
+}
+
+void AddSourcesJson(JsonWriter& json, const DeviceVerdict& v) {
+    json.BeginObject();
+    for (const auto& [field, source] : BlockSources(v)) json.Key(field).String(source);
+    json.EndObject();
+}
+
+void AddChainJson(JsonWriter& json, const DeviceReport& d) {
+    json.Key("redirect_chain").BeginArray();
+    for (const RedirectHop& hop : d.chain) {
+        const DeviceVerdict& h = hop.verdict;
+        json.BeginObject();
+        json.Key("device").Number(h.device);
+        json.Key("on_chain").Bool(hop.onChain);
+        json.Key("entry").String(EntryWord(h));
+        json.Key("section").String(EntrySection(h));
+        json.Key("result").Number(h.trace.result);
+        json.Key("reason");
+        if (h.trace.result != 0) json.String(ReasonText(h));
+        else json.Null();
+        json.Key("open");
+        if (h.trace.result == 0) json.String(OpenedBy(h));
+        else json.Null();
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("chain_end");
+    if (d.chain.empty()) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("text").String(d.chainEnd);
+    json.Key("block_of").Number(Receiver(d).device);
+    json.Key("block_sources");
+    AddSourcesJson(json, Receiver(d));
+    json.EndObject();
+}
+
 }  // namespace
 
 bool ConfigReport::AllOpen() const {
-    for (const DeviceVerdict& v : devices)
-        if (v.trace.result != 0) return false;
+    for (const DeviceReport& d : devices)
+        if (d.verdict.trace.result != 0) return false;
     return true;
 }
 
-ConfigReport InspectConfig(const std::string& file, const std::vector<int>& devices,
-                           const std::vector<std::string>& notes) {
+ConfigReport InspectConfig(const std::string& file, const std::vector<int>& devices, const DeviceSections& sections) {
     ConfigReport report;
     report.file = file;
-    report.notes = notes;
 #if defined(_WIN32)
     // The Windows profile reader looks for a bare name in the Windows
     // folder only; the file meant here is the one in this folder.
@@ -194,13 +261,12 @@ ConfigReport InspectConfig(const std::string& file, const std::vector<int>& devi
     if (file.size() >= CONFIG_NAME_SIZE)
         report.notes.push_back("SetINIFile takes a name of at most " + std::to_string(CONFIG_NAME_SIZE - 1) +
                                " characters; this one has " + std::to_string(file.size()));
+    AddFileWarnings(sections, report.warnings);
     for (int device : devices) {
-        DeviceVerdict v{device, {}, {}, {}};
-        v.config.DeviceNumber = static_cast<int16_t>(device);
-        ReadAdapterConfig(&v.config, report.readerFile.c_str(), &v.trace);
-        v.traceFile = v.trace.file != nullptr ? v.trace.file : "";
-        v.trace.file = nullptr;  // it may point into report.readerFile
-        report.devices.push_back(v);
+        DeviceReport d{ReadDevice(device, report.readerFile), {}, {}, -1};
+        AddDeviceWarnings(d.verdict, report.readerFile, report.warnings);
+        FollowRedirects(d, report.readerFile);
+        report.devices.push_back(d);
     }
     return report;
 }
@@ -208,8 +274,10 @@ ConfigReport InspectConfig(const std::string& file, const std::vector<int>& devi
 std::string ConfigText(const ConfigReport& report) {
     std::string text = "Configuration " + report.file + "\n";
     for (const std::string& note : report.notes) text += "  note: " + note + "\n";
+    for (const ConfigWarning& warning : report.warnings) text += "  warning: " + warning.text + "\n";
     if (report.devices.empty()) text += "  no device sections ([ZEMInformation<n>] or [DeviceInformation<n>])\n";
-    for (const DeviceVerdict& v : report.devices) {
+    for (const DeviceReport& d : report.devices) {
+        const DeviceVerdict& v = d.verdict;
         const AdapterConfig& c = v.config;
         const ConfigTrace& t = v.trace;
         text += "\nDevice " + std::to_string(v.device) + ": " + EntryWord(v) + " entry [" + EntrySection(v) + "]";
@@ -226,7 +294,7 @@ std::string ConfigText(const ConfigReport& report) {
             AddLine(text, "reason", ReasonText(v));
             continue;
         }
-        AddLine(text, "kind", std::string(KindName(c.ConfigKind)) + ", ConfigKind " + std::to_string(c.ConfigKind));
+        AddLine(text, "kind", std::string(ConfigKindWord(c.ConfigKind)) + ", ConfigKind " + std::to_string(c.ConfigKind));
         for (const Field& f : DecodedFields(c)) {
             if (f.isText) AddLine(text, f.name, Quoted(f.meaning.c_str()));
             else AddLine(text, f.name, std::to_string(f.number) + (f.meaning.empty() ? "" : " (" + f.meaning + ")"));
@@ -242,6 +310,7 @@ std::string ConfigText(const ConfigReport& report) {
         if (const int to = RedirectOf(v); to >= 0)
             AddLine(text, "redirect", "InitCommLink first opens device " + std::to_string(to) +
                                           " of the configuration; the serial open only if that fails");
+        AddChainText(text, d);
     }
     return text;
 }
@@ -252,8 +321,20 @@ std::string ConfigJson(const ConfigReport& report) {
     json.Key("command").String("config");
     json.Key("file").String(report.file);
     json.Key("notes").StringArray(report.notes);
+    json.Key("warnings").BeginArray();
+    for (const ConfigWarning& warning : report.warnings) {
+        json.BeginObject();
+        json.Key("code").String(warning.code);
+        json.Key("text").String(warning.text);
+        json.Key("device");
+        if (warning.forDevice) json.Number(warning.device);
+        else json.Null();
+        json.EndObject();
+    }
+    json.EndArray();
     json.Key("devices").BeginArray();
-    for (const DeviceVerdict& v : report.devices) {
+    for (const DeviceReport& d : report.devices) {
+        const DeviceVerdict& v = d.verdict;
         const AdapterConfig& c = v.config;
         const ConfigTrace& t = v.trace;
         json.BeginObject();
@@ -279,7 +360,7 @@ std::string ConfigJson(const ConfigReport& report) {
             continue;
         }
         json.Key("ConfigKind").Number(c.ConfigKind);
-        json.Key("kind").String(KindName(c.ConfigKind));
+        json.Key("kind").String(ConfigKindWord(c.ConfigKind));
         json.Key("params").BeginObject();
         for (const Field& f : DecodedFields(c)) {
             json.Key(f.name);
@@ -297,9 +378,12 @@ std::string ConfigJson(const ConfigReport& report) {
         const ModuleFile file = FileOf(op);
         json.Key("module_file").String(DefaultModuleName(file));
         json.Key("module_setting").String(SettingName(file));
+        json.Key("block_sources");
+        AddSourcesJson(json, v);
         json.Key("redirect");
         if (const int to = RedirectOf(v); to >= 0) json.Number(to);
         else json.Null();
+        AddChainJson(json, d);
         json.EndObject();
     }
     json.EndArray();

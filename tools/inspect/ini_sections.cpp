@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace zem::inspect {
 
@@ -48,16 +49,32 @@ bool DeviceNumberOf(const std::string& rest, int* device) {
     return true;
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 }  // namespace
 
 DeviceSections FindDeviceSections(const std::string& fileText) {
     DeviceSections found;
+    std::map<std::string, SectionLine> seen;  // by the name in lower case
     size_t start = 0;
+    // The reader skips a UTF-8 byte-order mark and reads what follows.
+    if (fileText.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        found.byteOrderMark = true;
+        start = 3;
+    }
+    int lineNumber = 0;
     while (start <= fileText.size()) {
+        ++lineNumber;
         size_t end = fileText.find_first_of("\r\n", start);
         if (end == std::string::npos) end = fileText.size();
         std::string line = fileText.substr(start, end - start);
         start = end + 1;
+        if (end < fileText.size() && fileText[end] == '\r' && start < fileText.size() && fileText[start] == '\n')
+            ++start;
 
         size_t i = 0;
         while (i < line.size() && IsBlank(line[i])) ++i;
@@ -67,12 +84,23 @@ DeviceSections FindDeviceSections(const std::string& fileText) {
         std::string name = TrimBlanks(line.substr(i + 1, close - i - 1));
         if (const size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
 
-        for (const char* prefix : {"ZEMInformation", "DeviceInformation"}) {
-            if (!StartsWithNoCase(name, prefix)) continue;
-            int device = 0;
-            if (DeviceNumberOf(name.substr(strlen(prefix)), &device)) found.devices.push_back(device);
-            else found.unreachable.push_back(name);
+        const SectionLine here{name, lineNumber};
+        const auto [first, isNew] = seen.emplace(Lower(name), here);
+        if (!isNew) {
+            found.repeated.push_back({here, first->second});
+            continue;
         }
+
+        bool reached = false;
+        for (const char* prefix : {"ZEMInformation", "DeviceInformation"}) {
+            int device = 0;
+            if (StartsWithNoCase(name, prefix) && DeviceNumberOf(name.substr(strlen(prefix)), &device)) {
+                found.devices.push_back(device);
+                reached = true;
+            }
+        }
+        if (!reached && (StartsWithNoCase(name, "ZEM") || StartsWithNoCase(name, "Device")))
+            found.unreachable.push_back(name);
     }
     std::sort(found.devices.begin(), found.devices.end());
     found.devices.erase(std::unique(found.devices.begin(), found.devices.end()), found.devices.end());

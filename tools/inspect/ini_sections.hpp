@@ -3,19 +3,30 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zem::inspect {
 
-struct DeviceSections {
-    std::vector<int> devices;  // every device number with a section, ascending
-    // Sections named like a device section that no device number reaches.
-    std::vector<std::string> unreachable;
+struct SectionLine {
+    std::string name;
+    int line;  // from 1
 };
 
-// Section headers are found as the profile reader finds them: a line whose
-// first non-blank byte is '[' and that has a ']' later; the name runs to
-// the last ']' and is trimmed; names compare without regard to ASCII case.
+struct DeviceSections {
+    std::vector<int> devices;  // every device number with a section, ascending
+    // Sections named like a device section ("ZEM..." or "Device...") that
+    // no device number reaches.
+    std::vector<std::string> unreachable;
+    bool byteOrderMark = false;  // the file starts with a UTF-8 one
+    // A section whose name came before, paired with its first one.
+    std::vector<std::pair<SectionLine, SectionLine>> repeated;
+};
+
+// Section headers are found as the profile reader finds them: behind a
+// UTF-8 byte-order mark, a line whose first non-blank byte is '[' and that
+// has a ']' later; the name runs to the last ']' and is trimmed; names
+// compare without regard to ASCII case.
 DeviceSections FindDeviceSections(const std::string& fileText);
 
 }  // namespace zem::inspect

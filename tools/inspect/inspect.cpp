@@ -15,8 +15,8 @@ namespace zem::inspect {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: zemlink-inspect [--json] module FILE\n"
-    "       zemlink-inspect [--json] config FILE [DEVICE...]\n"
+    "Usage: zemlink-inspect [--json] module FILE [--kind KIND]\n"
+    "       zemlink-inspect [--json] [--strict] config FILE [DEVICE...]\n"
     "       zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
     "\n"
     "Explains what the zemlink library would do, using its own code and tables.\n"
@@ -26,20 +26,52 @@ constexpr const char* kHelp =
     "                the module and which required entries it lacks. A name\n"
     "                without a folder is found by the system loader's own\n"
     "                search, as the library's is: write ./NAME for this folder.\n"
+    "                It also names entries exported only with decorated names,\n"
+    "                a file for another machine type or bitness, the library\n"
+    "                file itself, and entries the module calls through the\n"
+    "                dynamic linker although it defines them.\n"
+    "  --kind KIND   The report for one open alone: serial, pccard, tcpip,\n"
+    "                serialh, usb, serialn, wireless, or an open's name\n"
+    "                (InitTCP_IPListen for the listening TCP/IP open).\n"
     "  config FILE   Reads the configuration file FILE as InitZEM reads it and\n"
     "                shows, for each DEVICE number (every device the file has a\n"
     "                section for when none is given), the entry used, the\n"
     "                decoded parameters, the open and module file it leads to,\n"
-    "                or the result code and the reason the device is refused.\n"
+    "                or the result code and the reason the device is refused;\n"
+    "                and warns of what the reader accepts but was hardly meant.\n"
     "  check MODULE  Opens, uses and closes a link on MODULE through the library\n"
     "                and names every fault of the module (check --help).\n"
     "\n"
     "  --json        Writes the report as one JSON object, for scripts.\n"
+    "  --strict      config: any warning makes the exit code 4.\n"
     "  --help        Writes this text.\n"
     "\n"
-    "Exit codes: 0 report written, nothing refused; 1 the file cannot be loaded\n"
-    "or read; 2 bad arguments; 3 report written, and no open accepts the module\n"
-    "or a device would be refused.\n";
+    "Exit codes:\n"
+    "  0  report written: the open asked for with --kind accepts the module, or\n"
+    "     at least one open does; every device asked for would open\n"
+    "  1  the module cannot be loaded, or the configuration file cannot be read\n"
+    "  2  bad arguments\n"
+    "  3  report written: the open asked for (or every open) refuses the module,\n"
+    "     or a device would be refused\n"
+    "  4  config --strict: nothing refused, but there are warnings\n";
+
+// The --kind words, by the slot they name; TCP/IP's plain open.
+struct KindWord {
+    const char* word;
+    const OpenOperation* open;
+};
+constexpr KindWord kKindWords[] = {
+    {"serial", &kInitCommLink}, {"pccard", &kInitPCCard},  {"tcpip", &kInitTCP_IP},     {"serialh", &kOpenSerialH},
+    {"usb", &kInitUSBLink},     {"serialn", &kOpenSerialN}, {"wireless", &kOpenWireless},
+};
+
+const OpenOperation* OpenOfKind(const std::string& word) {
+    for (const KindWord& k : kKindWords)
+        if (word == k.word) return k.open;
+    for (const OpenOperation* open : kOpens)
+        if (word == open->name) return open;
+    return nullptr;
+}
 
 int Usage(Output& output, const std::string& problem) {
     output.err += "zemlink-inspect: " + problem + "\n";
@@ -73,14 +105,15 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* reas
     return !failed;
 }
 
-int RunModule(const std::string& file, bool json, Output& output) {
+int RunModule(const std::string& file, const OpenOperation* open, bool json, Output& output) {
     ModuleReport report;
-    std::string reason;
-    if (!InspectModule(file, &report, &reason)) {
-        output.err += "zemlink-inspect: cannot load module " + file + ": " + reason + "\n";
+    LoadFailure failure;
+    if (!InspectModule(file, open, &report, &failure)) {
+        output.err += LoadFailureText(file, failure);
         if (file.find_first_of("\\/") == std::string::npos)
             output.err += "A name without a folder is found by the system loader's search; write ./" + file +
                           " for the file in this folder.\n";
+        if (json) output.out += LoadFailureJson(file, failure);
         return EXIT_NO_FILE;
     }
     output.out += json ? ModuleJson(report) : ModuleText(report);
@@ -89,20 +122,17 @@ int RunModule(const std::string& file, bool json, Output& output) {
     return EXIT_REFUSED;
 }
 
-int RunConfig(const std::string& file, const std::vector<int>& asked, bool json, Output& output) {
+int RunConfig(const std::string& file, const std::vector<int>& asked, bool json, bool strict, Output& output) {
     std::string text, reason;
     if (!ReadWholeFile(file, &text, &reason)) {
         output.err += "zemlink-inspect: cannot read configuration file " + file + ": " + reason + "\n";
         return EXIT_NO_FILE;
     }
     const DeviceSections sections = FindDeviceSections(text);
-    std::vector<std::string> notes;
-    for (const std::string& name : sections.unreachable)
-        notes.push_back("section [" + name + "] is read for no device number: InitZEM names sections by the "
-                        "16-bit device number in plain decimal");
-    const ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, notes);
+    const ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, sections);
     output.out += json ? ConfigJson(report) : ConfigText(report);
-    return report.AllOpen() ? EXIT_REPORTED : EXIT_REFUSED;
+    if (!report.AllOpen()) return EXIT_REFUSED;
+    return strict && !report.warnings.empty() ? EXIT_WARNED : EXIT_REPORTED;
 }
 
 }  // namespace
@@ -110,14 +140,19 @@ int RunConfig(const std::string& file, const std::vector<int>& asked, bool json,
 int RunInspect(const std::vector<std::string>& args, Output& output) {
     // The check command takes options of its own.
     if (const int code = RunCheckCommand(args, output); code >= 0) return code;
-    bool json = false;
+    bool json = false, strict = false;
+    std::string kind;
     std::vector<std::string> words;
-    for (const std::string& arg : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             output.out += kHelp;
             return EXIT_REPORTED;
         }
         if (arg == "--json") json = true;
+        else if (arg == "--strict") strict = true;
+        else if (arg == "--kind" && i + 1 < args.size()) kind = args[++i];
+        else if (arg.rfind("--kind=", 0) == 0) kind = arg.substr(7);
         else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'))
             return Usage(output, "unknown option " + arg);
         else words.push_back(arg);
@@ -126,7 +161,9 @@ int RunInspect(const std::vector<std::string>& args, Output& output) {
     const std::string& command = words[0];
     if (command == "module") {
         if (words.size() != 2) return Usage(output, "module takes one FILE");
-        return RunModule(words[1], json, output);
+        const OpenOperation* open = kind.empty() ? nullptr : OpenOfKind(kind);
+        if (!kind.empty() && open == nullptr) return Usage(output, "unknown kind " + kind);
+        return RunModule(words[1], open, json, output);
     }
     if (command == "config") {
         if (words.size() < 2) return Usage(output, "config takes a FILE and device numbers");
@@ -137,7 +174,8 @@ int RunInspect(const std::vector<std::string>& args, Output& output) {
                 return Usage(output, "not a device number (-32768 to 32767): " + words[i]);
             devices.push_back(device);
         }
-        return RunConfig(words[1], devices, json, output);
+        if (!kind.empty()) return Usage(output, "--kind is for the module command");
+        return RunConfig(words[1], devices, json, strict, output);
     }
     return Usage(output, "unknown command " + command);
 }

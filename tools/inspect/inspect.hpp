@@ -12,8 +12,10 @@ enum : int {
     EXIT_REPORTED = 0,   // the report was written and shows nothing refused
     EXIT_NO_FILE = 1,    // the module or configuration file cannot be used
     EXIT_USAGE = 2,      // bad arguments
-    EXIT_REFUSED = 3,    // written, and it shows a refusal: no open accepts the
-                         // module, or a device the library would not open
+    EXIT_REFUSED = 3,    // written, and it shows a refusal: the open asked for
+                         // (or every open) refuses the module, or a device the
+                         // library would not open
+    EXIT_WARNED = 4,     // config --strict: nothing refused, but warnings
 };
 
 struct Output {

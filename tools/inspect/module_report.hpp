@@ -1,5 +1,6 @@
 // The module command: which of the eight opens would accept a module file,
-// and which entries each one would find missing.
+// which entries each one would find missing, and why, in the library's own
+// words.
 #pragma once
 
 #include <string>
@@ -13,21 +14,42 @@ struct OpenVerdict {
     const OpenOperation* open;
     int required;                      // entries in the open's required set
     std::vector<std::string> missing;  // required entries the module lacks
-    bool Accepted() const { return missing.empty(); }
+    bool thisLibrary = false;          // refused: the file is the library
+    bool Accepted() const { return missing.empty() && !thisLibrary; }
+};
+
+struct DecoratedExport {
+    std::string entry;     // the plain name looked up
+    std::string exported;  // the decorated name the module has instead
 };
 
 struct ModuleReport {
     std::string file;
+    std::string path;                   // the file the loader loaded
     std::vector<std::string> exported;  // entries found, in lookup order
     std::vector<std::string> missing;   // entries not found, in lookup order
-    std::vector<OpenVerdict> opens;     // the eight opens, in table order
+    std::vector<DecoratedExport> decorated;
+    bool thisLibrary = false;
+    std::vector<std::string> interposed;  // own entries called through the linker
+    std::vector<OpenVerdict> opens;       // the eight opens, in table order, or the one asked for
+    std::vector<std::string> reasons;     // why opens refuse, beyond the missing names
+    std::vector<std::string> warnings;    // what may go wrong although accepted
+};
+
+// Why a module file did not load.
+struct LoadFailure {
+    std::string loader;   // the loader's own words
+    std::string machine;  // another machine type or bitness, or empty
 };
 
 // Loads the file as the library does, looks up all 60 entries and lets it
-// go again. False, with the loader's reason, when it does not load.
-bool InspectModule(const std::string& file, ModuleReport* report, std::string* reason);
+// go again. open: the one open to report, or null for all eight. False,
+// with the reasons, when it does not load.
+bool InspectModule(const std::string& file, const OpenOperation* open, ModuleReport* report, LoadFailure* failure);
 
 std::string ModuleText(const ModuleReport& report);
 std::string ModuleJson(const ModuleReport& report);
+std::string LoadFailureText(const std::string& file, const LoadFailure& failure);
+std::string LoadFailureJson(const std::string& file, const LoadFailure& failure);
 
 }  // namespace zem::inspect

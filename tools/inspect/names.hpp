@@ -7,15 +7,12 @@
 
 #include "core/module_names.hpp"
 #include "core/open_table.hpp"
+#include "core/refusal_reasons.hpp"
 #include "zemlink_results.h"
 
 namespace zem::inspect {
 
-inline const char* SlotName(ModuleSlot slot) {
-    constexpr const char* kNames[kSlotCount] = {"serial", "PC card", "TCP/IP", "serial H",
-                                                "USB",    "serial N", "wireless"};
-    return kNames[SlotIndex(slot)];
-}
+inline const char* SlotName(ModuleSlot slot) { return SlotWord(slot); }
 
 // The setting that replaces a module file's name.
 inline const char* SettingName(ModuleFile file) {

@@ -1,0 +1,142 @@
+#include "core/refusal_reasons.hpp"
+
+#include <cstring>
+
+#include "links/adapter_config.hpp"
+
+namespace zem {
+
+namespace {
+
+// The bytes an entry's arguments take on the 32-bit stack (each one a
+// four-byte slot), which a stdcall decoration names.
+constexpr int ArgumentBytes(const char* params) {
+    int slots = 1;
+    for (const char* p = params; *p != '\0'; ++p)
+        if (*p == ',') ++slots;
+    return 4 * slots;
+}
+
+#define ZEM_STRING(...) #__VA_ARGS__
+#define ZEM_EXPAND_STRING(...) ZEM_STRING(__VA_ARGS__)
+constexpr int kArgumentBytes[] = {
+#define ZEM_ENTRY_BYTES(name, group, shape) ArgumentBytes(ZEM_EXPAND_STRING(ZEM_PARAMS_##shape)),
+    ZEM_ENTRIES(ZEM_ENTRY_BYTES)
+#undef ZEM_ENTRY_BYTES
+};
+#undef ZEM_EXPAND_STRING
+#undef ZEM_STRING
+static_assert(kArgumentBytes[EntryIndex(EntryId::InitCommLink)] == 8);
+static_assert(kArgumentBytes[EntryIndex(EntryId::RestoreCommLink)] == 4);
+
+const char* FormatWord(ModuleFormat format) { return format == ModuleFormat::Pe ? "Windows" : "Linux"; }
+
+}  // namespace
+
+const char* SlotWord(ModuleSlot slot) {
+    constexpr const char* kWords[kSlotCount] = {"serial", "PC card",  "TCP/IP",  "serial H",
+                                                "USB",    "serial N", "wireless"};
+    return kWords[SlotIndex(slot)];
+}
+
+const char* ConfigKindWord(int32_t configKind) {
+    constexpr const char* kWords[kConfigKindCount] = {"serial",   "PC card",  "TCP/IP",  "USB",
+                                                      "serial H", "serial N", "wireless"};
+    return configKind >= 0 && configKind < kConfigKindCount ? kWords[configKind] : "none";
+}
+
+void AddMachineMismatch(TextBuffer& out, const ModuleMachine& module) {
+    const ModuleMachine self = ThisLibraryMachine();
+    if (SameMachine(module, self)) return;
+    char a[24], b[24];
+    const char* moduleName = MachineName(module, a, sizeof(a));
+    const char* selfName = MachineName(self, b, sizeof(b));
+    if (module.format != self.format)
+        out.Add("a %s module (%d-bit %s); this library is for %s (%d-bit %s)", FormatWord(module.format), module.bits,
+                moduleName, FormatWord(self.format), self.bits, selfName);
+    else if (module.bits != self.bits)
+        out.Add("a %d-bit module; this library is %d-bit", module.bits, self.bits);
+    else
+        out.Add("a module for %s; this library is for %s", moduleName, selfName);
+}
+
+bool FindDecoratedExport(Platform& platform, ModuleHandle module, EntryId entry, char* out, uint32_t size) {
+    constexpr const char* kPrefixes[] = {"", "_"};
+    for (const char* prefix : kPrefixes) {
+        snprintf(out, size, "%s%s@%d", prefix, EntryName(entry), kArgumentBytes[EntryIndex(entry)]);
+        if (platform.FindEntry(module, out) != nullptr) return true;
+    }
+    if (size > 0) out[0] = '\0';
+    return false;
+}
+
+void AddDecoratedExports(TextBuffer& out, const char* list) {
+    out.Add("exported only with a decorated name: %s; export the entries by their plain names (an export list, "
+            "a .def file of \"Name = Name@N\" lines, or link with -Wl,--kill-at)",
+            list);
+}
+
+void AddThisLibrary(TextBuffer& out) {
+    out.Add("the file is the zemlink library itself, not a device module: every open and call would call "
+            "itself, so every open refuses it with 41");
+}
+
+void AddNotSelfBound(TextBuffer& out) {
+    out.Add("loaded without RTLD_DEEPBIND (a sanitizer build): a module's calls to its own entries reach this "
+            "library's exports of the same names unless the module was linked with -Wl,-Bsymbolic");
+}
+
+void AddInterposition(TextBuffer& out, const char* entries) {
+    out.Add("calls its own entries %s through the dynamic linker (linked without -Bsymbolic): this library loads "
+            "modules with RTLD_DEEPBIND, so the calls reach the module, but a loader without it (a sanitizer "
+            "build) sends them to the library's exports of the same names; link the module with -Wl,-Bsymbolic "
+            "(zemlink_add_module does) or call the entries through functions of its own",
+            entries);
+}
+
+void AddConfigRefusal(TextBuffer& out, const ConfigTrace& t, int device) {
+    const char* key = t.key != nullptr ? t.key : "";
+    switch (t.reason) {
+        case ConfigReason::Ok: return;
+        case ConfigReason::KeyMissing:
+            if (t.entry == ConfigEntry::Device && t.replaced)
+                out.Add("the device parameters hold \"DI\", and the replacement, key \"ZEMParams\" of [%s], is "
+                        "missing",
+                        t.section);
+            else if (t.entry == ConfigEntry::Device)
+                out.Add("no adapter entry (key \"ZEMParams\" of [ZEMInformation%d] is missing), and the device "
+                        "entry [%s] lacks key \"%s\"",
+                        device, t.section, key);
+            else
+                out.Add("key \"%s\" of [%s] is missing", key, t.section);
+            return;
+        case ConfigReason::NoKindInDescription:
+            out.Add("the device description \"%s\" holds none of the kind words COM, ISA, PC_CARD, TCP/IP, USB",
+                    t.text);
+            return;
+        case ConfigReason::NoKindWord:
+            out.Add("the parameter string \"%s\" holds no kind word: COM, ISA, PC_CARD or TCP/IP (USB also counts "
+                    "in a device description)",
+                    t.text);
+            return;
+        case ConfigReason::NoPortName:
+            out.Add("the parameter string \"%s\" names no port: the number behind \"COM\" is 9 or less and none "
+                    "of COM1 to COM9 occurs",
+                    t.text);
+            return;
+        case ConfigReason::KeywordMissing:
+            if (strcmp(key, "0x") == 0) out.Add("a PC card entry needs \"0x\" and the card's hexadecimal value");
+            else if (strcmp(key, "IP=") == 0) out.Add("a TCP/IP entry needs \"IP=\" and the dotted address");
+            else out.Add("a TCP/IP entry needs \"PORT=\" in the same string as \"IP=\"");
+            return;
+        case ConfigReason::ScanMismatch: {
+            const char* format = strcmp(key, "0x") == 0    ? "a hexadecimal number, one separator, a decimal number"
+                                 : strcmp(key, "IP=") == 0 ? "a dotted address such as 10.0.0.2"
+                                                           : "a decimal number";
+            out.Add("the text behind \"%s\", \"%s\", is not %s", key, t.text, format);
+            return;
+        }
+    }
+}
+
+}  // namespace zem

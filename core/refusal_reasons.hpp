@@ -1,0 +1,50 @@
+// Every reason the library gives for refusing a module or a configured
+// device, worded once: the debug log writes them and the inspector shows
+// them. Each is written into a fixed buffer, so that the library's log
+// allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "core/entry_ids.hpp"
+#include "core/link_handle.hpp"
+#include "core/module_header.hpp"
+#include "core/platform.hpp"
+#include "core/text_buffer.hpp"
+
+namespace zem {
+
+struct ConfigTrace;
+
+// The kind of a slot, and of a configuration entry's ConfigKind ("none"
+// for a number no kind has), in words.
+const char* SlotWord(ModuleSlot slot);
+const char* ConfigKindWord(int32_t configKind);
+
+// "a 64-bit module; this library is 32-bit", and the like; nothing when the
+// two are the same.
+void AddMachineMismatch(TextBuffer& out, const ModuleMachine& module);
+
+// The export a 32-bit Windows compiler makes of an entry that is not
+// exported by its plain name ("Name@N" or "_Name@N"), copied into out;
+// false when the module has neither.
+bool FindDecoratedExport(Platform& platform, ModuleHandle module, EntryId entry, char* out, uint32_t size);
+
+// Required entries exported only decorated; list: "ReadZEMChecksum as
+// ReadZEMChecksum@4, ..." Gives the fix.
+void AddDecoratedExports(TextBuffer& out, const char* list);
+
+// The reason for a module file that is this library itself.
+void AddThisLibrary(TextBuffer& out);
+
+// What a loader without RTLD_DEEPBIND means for a module's own calls.
+void AddNotSelfBound(TextBuffer& out);
+
+// The entries a module calls through the dynamic linker although it
+// defines them itself (names separated by ", "), with the fix.
+void AddInterposition(TextBuffer& out, const char* entries);
+
+// Why the configuration reader refused device (trace as it left it).
+void AddConfigRefusal(TextBuffer& out, const ConfigTrace& trace, int device);
+
+}  // namespace zem

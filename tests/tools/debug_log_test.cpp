@@ -1,0 +1,210 @@
+// The debug switch, on the real loader: with ZEMLINK_DEBUG set each
+// refusal is logged with its reason, one line per event; unset, nothing is
+// written at all.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/debug_log.hpp"
+#include "core/module_names.hpp"
+#include "core/platform.hpp"
+#include "tests/support/module_files.hpp"
+#include "zemlink.h"
+
+namespace zem::test {
+namespace {
+
+#if defined(_WIN32)
+const std::string kHere = ".\\";
+#else
+const std::string kHere = "./";
+#endif
+const std::string kLogFile = "debug_log_test.log";
+
+void SetSwitch(const char* value) {
+#if defined(_WIN32)
+    _putenv_s("ZEMLINK_DEBUG", value != nullptr ? value : "");
+#else
+    if (value != nullptr) setenv("ZEMLINK_DEBUG", value, 1);
+    else unsetenv("ZEMLINK_DEBUG");
+#endif
+    ResetDebugLogForTesting();
+}
+
+// In text mode: lines end as the system's text files do.
+std::string ReadLog() {
+    std::ifstream in(kLogFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each test logs to a file of its own and leaves the switch unset.
+class DebugLog : public ::testing::Test {
+protected:
+    DebugLog() {
+        UsePlatform(nullptr);
+        std::remove(kLogFile.c_str());
+        SetSwitch(kLogFile.c_str());
+    }
+    ~DebugLog() override {
+        SetSwitch(nullptr);
+        RestoreDefaultNamesForTesting();
+        std::remove(kLogFile.c_str());
+    }
+};
+
+void ExpectHas(const std::string& log, const std::string& part) {
+    EXPECT_NE(log.find(part), std::string::npos) << "no \"" << part << "\" in the log:\n" << log;
+}
+
+int32_t OpenSerial(const std::string& module) {
+    EXPECT_EQ(SetSerialDLL(module.c_str()), 0);
+    LinkHandle link = 0;
+    uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
+    return InitCommLink(&link, block);
+}
+
+TEST_F(DebugLog, NamesEachRefusedModuleWithItsReason) {
+    struct Case {
+        std::string module;
+        std::vector<std::string> parts;
+    };
+    std::vector<Case> cases = {
+        {kHere + "no_such_module.so",
+         {"zemlink: InitCommLink (serial): cannot load module \"" + kHere + "no_such_module.so\": ",
+          "; the open returns 41\n"}},
+        // Serial requires ReadZEMChecksum but not ConfigureProtocol.
+        {ModulePath("tools_lacks_checksum"),
+         {"zemlink: InitCommLink (serial): refused module \"" + ModulePath("tools_lacks_checksum") +
+              "\": lacks ReadZEMChecksum; the open returns 41\n",
+          "zemlink: unload (serial): unloaded module "}},
+    };
+#if defined(_WIN32)
+    cases.push_back({ModulePath("tools_decorated"),
+                     {"refused module \"" + ModulePath("tools_decorated") + "\": lacks InitCommLink, RestoreCommLink,",
+                      "exported only with a decorated name: InitCommLink as InitCommLink@8, RestoreCommLink as "
+                      "RestoreCommLink@4,",
+                      "ReadZEMChecksum as ReadZEMChecksum@8", "-Wl,--kill-at"}});
+    cases.push_back({ModulePath("tools_x64_module"),
+                     {"cannot load module \"" + ModulePath("tools_x64_module") + "\": error 193: ",
+                      "; a 64-bit module; this library is 32-bit; the open returns 41\n"}});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        std::remove(kLogFile.c_str());
+        EXPECT_EQ(OpenSerial(c.module), ERR_MODULE);
+        const std::string log = ReadLog();
+        for (const std::string& part : c.parts) ExpectHas(log, part);
+        EXPECT_EQ(log.find("%1"), std::string::npos) << log;
+    }
+}
+
+// Files with the header of a module for another machine; the loader
+// refuses them whatever the rest holds.
+TEST_F(DebugLog, NamesAModuleFileOfAnotherMachine) {
+    std::string pe(0x40 + 26, '\0');
+    pe[0] = 'M', pe[1] = 'Z', pe[0x3c] = 0x40;
+    pe.replace(0x40, 4, std::string("PE\0\0", 4));
+    pe[0x44] = 0x64, pe[0x45] = static_cast<char>(0x86);  // x86-64
+    pe[0x58] = 0x0b, pe[0x59] = 0x02;                        // PE32+
+    std::string elf(64, '\0');
+    elf.replace(0, 4, "\x7f" "ELF");
+    elf[4] = 1, elf[5] = 1, elf[18] = 3;  // 32-bit, x86
+    struct Case {
+        std::string file, contents, reason;
+    } cases[] = {
+#if defined(_WIN32)
+        {"debug_pe64.dll", pe, "; a 64-bit module; this library is 32-bit;"},
+        {"debug_elf32.so", elf, "; a Linux module (32-bit x86); this library is for Windows (32-bit x86);"},
+#else
+        {"debug_pe64.dll", pe, "; a Windows module (64-bit x86-64); this library is for Linux (64-bit x86-64);"},
+        {"debug_elf32.so", elf, "; a 32-bit module; this library is 64-bit;"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(c.file, std::ios::binary) << c.contents;
+        std::remove(kLogFile.c_str());
+        EXPECT_EQ(OpenSerial(kHere + c.file), ERR_MODULE);
+        ExpectHas(ReadLog(), c.reason);
+        std::remove(c.file.c_str());
+    }
+}
+
+TEST_F(DebugLog, FollowsALinkFromLoadToUnload) {
+    const std::string module = ModulePath("zemlink_standin");
+    ASSERT_EQ(SetSerialDLL(module.c_str()), 0);
+    LinkHandle link = 0;
+    uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
+    ASSERT_EQ(InitCommLink(&link, block), 0);
+    EXPECT_EQ(RestoreCommLink(static_cast<LinkHandle>(link | KIND_USB)), ERR_KIND_MISMATCH);
+    EXPECT_EQ(RestoreCommLink(link), 0);
+    // No module of the kind is loaded any more.
+    EXPECT_EQ(RestoreCommLink(link), ERR_MODULE);
+    const std::string log = ReadLog();
+    ExpectHas(log, "zemlink: InitCommLink (serial): loaded module \"" + module + "\" from ");
+    ExpectHas(log, "zemlink: InitCommLink (serial): the module's open returned 0 (success); handle 0x0001\n");
+    ExpectHas(log, "zemlink: RestoreCommLink (serial): close of handle 0x1001 returned 32 (the handle is of another "
+                   "kind than this close)\n");
+    ExpectHas(log, "zemlink: RestoreCommLink (serial): close of handle 0x0001 returned 0 (success)\n");
+    ExpectHas(log, "zemlink: unload (serial): unloaded module ");
+    ExpectHas(log, "zemlink: RestoreCommLink (serial): close of handle 0x0001 returned 41 (");
+    // Each event is one line.
+    size_t lines = 0;
+    for (char c : log) lines += c == '\n';
+    EXPECT_EQ(lines, 6u) << log;
+}
+
+TEST_F(DebugLog, NamesTheConfigurationsReasonAndTheRedirect) {
+    // A bare name is looked for in the Windows folder by the Windows reader.
+    const std::string file = "debug_log_test.ini";
+    std::ofstream(file, std::ios::binary) << "[ZEMInformation9]\nZEMParams=COM B9600\n"
+                                             "[ZEMInformation120]\nZEMParams=TCP/IP IP=10.0.0.1\n"
+                                             "[ZEMInformation130]\nZEMParams=COM130 B9600\n";
+    ASSERT_EQ(SetINIFile((kHere + file).c_str()), 0);
+    ASSERT_EQ(SetSerialDLL((kHere + "no_such_module.so").c_str()), 0);
+    LinkHandle link = 0;
+    EXPECT_EQ(InitZEM(&link, 9), ERR_PORT_NAME);
+    uint8_t block[ZEM_LINK_PARAMS_SIZE] = {120};
+    EXPECT_EQ(InitCommLink(&link, block), ERR_MODULE);
+    EXPECT_EQ(InitZEM(&link, 130), ERR_MODULE);
+    const std::string log = ReadLog();
+    ExpectHas(log, "zemlink: InitZEM (device 9): adapter entry [ZEMInformation9] of " + kHere + file +
+                       ": refused with 15 (the configuration's serial parameter string names no port): the parameter "
+                       "string \"COM B9600\" names no port");
+    ExpectHas(log, "zemlink: InitZEM (device 120): adapter entry [ZEMInformation120] of " + kHere + file +
+                       ": refused with 40 (");
+    ExpectHas(log, "a TCP/IP entry needs \"PORT=\" in the same string as \"IP=\"\n");
+    ExpectHas(log, "zemlink: InitCommLink (serial): the block's first byte names device 120: InitZEM returned 40 (");
+    ExpectHas(log, "so the serial open gets the unchanged block\n");
+    ExpectHas(log, "zemlink: InitCommLink (serial): cannot load module");
+    ExpectHas(log, "zemlink: InitZEM (device 130): adapter entry [ZEMInformation130] of " + kHere + file +
+                       ": \"COM130 B9600\", a serial entry, opened by InitCommLink\n"
+                       "zemlink: InitCommLink (serial): the block's first byte names device 130: this chain of "
+                       "redirects is already opening it, so the serial open gets the block\n");
+    std::remove(file.c_str());
+}
+
+TEST_F(DebugLog, WritesToStandardErrorWithOneAndNothingWhenUnset) {
+    const std::string missing = kHere + "no_such_module.so";
+    SetSwitch("1");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OpenSerial(missing), ERR_MODULE);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written.rfind("zemlink: InitCommLink (serial): cannot load module \"" + missing + "\": ", 0), 0u)
+        << written;
+
+    SetSwitch(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OpenSerial(missing), ERR_MODULE);
+    EXPECT_EQ(OpenSerial(ModulePath("tools_lacks_checksum")), ERR_MODULE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ReadLog(), "");
+}
+
+}  // namespace
+}  // namespace zem::test
