@@ -249,7 +249,11 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
     report->options = options;
     const OpenOperation& open = *options.open;
     ModuleReport entries;
-    if (!InspectModule(options.file, &entries, reason)) return false;
+    LoadFailure failure;
+    if (!InspectModule(options.file, &open, &entries, &failure)) {
+        *reason = failure.machine.empty() ? failure.loader : failure.machine;
+        return false;
+    }
     for (const OpenVerdict& v : entries.opens)
         if (v.open == &open) report->missing = v.missing;
     if (!report->missing.empty()) {
