@@ -117,6 +117,18 @@ std::vector<const Forwarder*> OnePerShape() {
     return chosen;
 }
 
+// Runs measure with the stack a different depth lower in each round. The
+// processor takes a load from the tables for one that depends on a store
+// to the caller's stack when their addresses agree in the low bits, so
+// where the stack lies weighs on a forward; in a program it lies anywhere.
+template <typename Measure>
+Times AtStackDepth(int round, Measure measure) {
+    constexpr int kStep = 4096 / 16 + 4;  // sixteen depths across a page, not all on one cache-line offset
+    volatile char* gap = static_cast<volatile char*>(__builtin_alloca(16 + (round % 16) * kStep));
+    gap[0] = 0;
+    return measure();
+}
+
 double Median(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
@@ -188,7 +200,7 @@ int main(int argc, char** argv) {
         std::vector<std::vector<Times>> samples(chosen.size());
         for (int round = 0; round <= rounds; ++round) {
             for (size_t i = 0; i < chosen.size(); ++i) {
-                const Times times = chosen[i]->time(link, entries[i]);
+                const Times times = AtStackDepth(round, [&] { return chosen[i]->time(link, entries[i]); });
                 if (round > 0) samples[i].push_back(times);  // round 0 warms up
             }
         }
