@@ -32,6 +32,7 @@ struct Shape<int32_t(ZEM_CALL*)(uint16_t, P...)> {
         if constexpr (i < sizeof...(P)) {
             using T = std::tuple_element_t<i, std::tuple<P...>>;
             static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4, "an argument is one stack word");
+            static_assert(sizeof(T) == 4 || std::is_unsigned_v<T>, "a narrow argument reaches the module zero-extended");
             return sizeof(T) < 4 ? 8 * static_cast<int>(sizeof(T)) : 0;
         } else {
             return 0;
