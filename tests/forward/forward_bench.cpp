@@ -1,7 +1,8 @@
 // What a forward costs. For the first forwarder of each argument shape in
 // the entry list, the same do-nothing entry of the null module is called
 // three ways, in batches taken in turn, round after round:
-//   direct   through its address, as a module's own caller would;
+//   direct   through its address, as a program that loaded the module
+//            itself would call it;
 //   floor    by name, through the floor library's export that only jumps
 //            through one cell to it: the least an exported call can cost;
 //   forward  by name, through the library.
