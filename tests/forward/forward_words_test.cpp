@@ -1,0 +1,183 @@
+// What a forwarder leaves in the words it hands on. The cell holds an
+// entry that takes every argument as a whole machine word, so that the
+// high bits the forwarder left show: the handle word must arrive as the
+// instance number alone, a narrow word as its low bits alone, a full word
+// as it was. On 32-bit Windows also the stack each forwarder removes, on
+// the way to the entry and on each of its refusals.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/entry_table.hpp"
+#include "tests/support/fake_platform.hpp"
+#include "zemlink.h"
+
+namespace zem::test {
+namespace {
+
+using Word = uintptr_t;
+
+struct Received {
+    size_t count;
+    Word words[4];
+};
+Received g_received;
+constexpr int32_t kWordEntryResult = 0x5A5A;
+
+// The word entries, one per number of words.
+int32_t ZEM_CALL Words1(Word a) {
+    g_received = {1, {a}};
+    return kWordEntryResult;
+}
+int32_t ZEM_CALL Words2(Word a, Word b) {
+    g_received = {2, {a, b}};
+    return kWordEntryResult;
+}
+int32_t ZEM_CALL Words3(Word a, Word b, Word c) {
+    g_received = {3, {a, b, c}};
+    return kWordEntryResult;
+}
+int32_t ZEM_CALL Words4(Word a, Word b, Word c, Word d) {
+    g_received = {4, {a, b, c, d}};
+    return kWordEntryResult;
+}
+EntryAddress WordEntry(size_t count) {
+    const EntryAddress entries[] = {reinterpret_cast<EntryAddress>(&Words1), reinterpret_cast<EntryAddress>(&Words2),
+                                    reinterpret_cast<EntryAddress>(&Words3), reinterpret_cast<EntryAddress>(&Words4)};
+    return entries[count - 1];
+}
+
+#if defined(_WIN32) && defined(__i386__)
+// Pushes count words, calls fn and tells how many bytes fn removed from
+// the stack; the stack is put back whatever fn did.
+extern "C" int32_t CallRemoving(void* fn, const Word* words, uint32_t count, uint32_t* removed)
+    asm("zem_forward_words_call_removing");
+asm(R"(
+    .text
+zem_forward_words_call_removing:
+    pushl %ebp
+    movl  %esp, %ebp
+    pushl %esi
+    movl  %esp, %esi
+    movl  16(%ebp), %ecx
+    movl  12(%ebp), %edx
+1:  testl %ecx, %ecx
+    jz    2f
+    pushl -4(%edx,%ecx,4)
+    decl  %ecx
+    jmp   1b
+2:  call  *8(%ebp)
+    movl  %esp, %ecx
+    subl  %esi, %ecx
+    movl  16(%ebp), %edx
+    leal  (%ecx,%edx,4), %ecx
+    movl  20(%ebp), %edx
+    movl  %ecx, (%edx)
+    movl  %esi, %esp
+    popl  %esi
+    popl  %ebp
+    ret
+)");
+
+int32_t Call(void* fn, const Word* words, size_t count) {
+    uint32_t removed = 0;
+    const int32_t result = CallRemoving(fn, words, static_cast<uint32_t>(count), &removed);
+    EXPECT_EQ(removed, 4 * count) << "bytes of arguments removed";
+    return result;
+}
+#else
+int32_t CallWithWords(void* fn, const Word* w, size_t count) {
+    switch (count) {
+        case 1: return reinterpret_cast<int32_t(ZEM_CALL*)(Word)>(fn)(w[0]);
+        case 2: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word)>(fn)(w[0], w[1]);
+        case 3: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word, Word)>(fn)(w[0], w[1], w[2]);
+        case 4: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word, Word, Word)>(fn)(w[0], w[1], w[2], w[3]);
+    }
+    ADD_FAILURE() << "no forwarder takes " << count << " arguments";
+    return -1;
+}
+
+int32_t Call(void* fn, const Word* words, size_t count) { return CallWithWords(fn, words, count); }
+#endif
+
+struct Forwarder {
+    EntryId id;
+    const char* name;
+    const char* shape;
+    void* fn;
+};
+#define FORWARDER(name, shape) {EntryId::name, #name, #shape, reinterpret_cast<void*>(&::name)},
+// The open and close entries have exports of their own, not forwarders.
+#define FORWARDER_OwnSerial(name, shape)
+#define FORWARDER_OwnPCCard(name, shape)
+#define FORWARDER_OwnTcpIp(name, shape)
+#define FORWARDER_OwnUsb(name, shape)
+#define FORWARDER_Baud(name, shape) FORWARDER(name, shape)
+#define FORWARDER_Common(name, shape) FORWARDER(name, shape)
+#define FORWARDER_Full(name, shape) FORWARDER(name, shape)
+#define FORWARDER_Extended(name, shape) FORWARDER(name, shape)
+#define FORWARDER_Rm(name, shape) FORWARDER(name, shape)
+#define FORWARDER_ROW(name, group, shape) FORWARDER_##group(name, shape)
+const Forwarder kForwarders[] = {ZEM_ENTRIES(FORWARDER_ROW)};
+#undef FORWARDER_ROW
+
+// The widths after the handle, from the shape's name ("W32_W16_W16").
+std::vector<int> WidthsOf(const std::string& shape) {
+    std::vector<int> widths;
+    for (size_t at = shape.find('W'); at != std::string::npos; at = shape.find('W', at + 1))
+        widths.push_back(std::stoi(shape.substr(at + 1)));
+    return widths;
+}
+
+// Every bit of the word set above the handle's 16 and above each narrow
+// width; a different low byte in each position.
+constexpr Word kHighBits = static_cast<Word>(0xC0DEA5A5A5A50000ull);
+const Word kWords[3] = {
+    static_cast<Word>(0xF1E2D3C4B5A6C788ull),
+    static_cast<Word>(0xE1D2C3B4A596F799ull),
+    static_cast<Word>(0xD1C2B3A49586E7AAull),
+};
+constexpr uint16_t kInstance = 0x1A5;
+
+Word HandleWord(uint16_t kind) { return kHighBits | kind | 0x0E00 | kInstance; }
+
+using ForwardedWords = FakeLoaderTest;
+
+// Through a TCP/IP link, served by every forwarder.
+TEST_F(ForwardedWords, ReachTheEntryAsTheInstanceAndEachArgumentAtItsWidth) {
+    for (const Forwarder& f : kForwarders) {
+        SCOPED_TRACE(f.name);
+        const std::vector<int> widths = WidthsOf(f.shape);
+        const size_t count = 1 + widths.size();
+        g_entryCells[EntryIndex(f.id)][SlotIndex(ModuleSlot::TcpIp)].store(WordEntry(count));
+
+        std::vector<Word> words{HandleWord(KIND_TCPIP)};
+        std::vector<Word> expected{kInstance};
+        for (size_t i = 0; i < widths.size(); ++i) {
+            words.push_back(kWords[i]);
+            expected.push_back(widths[i] == 32 ? kWords[i] : kWords[i] & ((Word{1} << widths[i]) - 1));
+        }
+        g_received = {};
+        EXPECT_EQ(Call(f.fn, words.data(), count), kWordEntryResult);
+        EXPECT_EQ(std::vector<Word>(g_received.words, g_received.words + g_received.count), expected);
+    }
+}
+
+// A kind value that names no kind, and a served kind with no module: the
+// forwarder's own answers, with the arguments removed as on the way in.
+TEST_F(ForwardedWords, RefusalsRemoveTheArgumentsAsCallsDo) {
+    for (const Forwarder& f : kForwarders) {
+        SCOPED_TRACE(f.name);
+        const size_t count = 1 + WidthsOf(f.shape).size();
+        std::vector<Word> words(kWords, kWords + count - 1);
+        words.insert(words.begin(), HandleWord(0x6000));
+        EXPECT_EQ(Call(f.fn, words.data(), count), ERR_BAD_HANDLE);
+        words[0] = HandleWord(KIND_SERIAL_H);
+        EXPECT_EQ(Call(f.fn, words.data(), count), ERR_NO_ENTRY);
+    }
+}
+
+}  // namespace
+}  // namespace zem::test
