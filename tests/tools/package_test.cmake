@@ -10,27 +10,7 @@
 # there, such as an unpacked package, in place of installing the build.
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  cmake_parse_arguments(ARG "" "DIR;OUT" "COMMAND" ${ARGN})
-  if(NOT ARG_DIR)
-    set(ARG_DIR ${WORK})
-  endif()
-  execute_process(COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_DIR}
-    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT result EQUAL 0)
-    list(JOIN ARG_COMMAND " " line)
-    message(FATAL_ERROR "failed (${result}): ${line}\n${out}\n${err}")
-  endif()
-  if(ARG_OUT)
-    set(${ARG_OUT} "${out}" PARENT_SCOPE)
-  endif()
-endfunction()
-
-function(expect text pattern what)
-  if(NOT text MATCHES "${pattern}")
-    message(FATAL_ERROR "${what}: no match for\n  ${pattern}\nin:\n${text}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
