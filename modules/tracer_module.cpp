@@ -1,15 +1,26 @@
 // The tracing module: a device module that stands between the library and
 // a real module, forwards every entry to it unchanged and appends one line
-// per call to a log. The library itself never logs; an integrator who
-// wants to see what reaches a module puts this one in its place.
+// per call to a log. The library logs its own events only (ZEMLINK_DEBUG),
+// never a forwarded call; an integrator who wants to see what reaches a
+// module puts this one in its place.
 //
 // Its settings are in a file beside it, named like it with ".ini" in place
 // of the library suffix (zemlink_tracer.ini beside zemlink_tracer.so or
 // .dll), of lines "key = value":
 //   module = the real module's file (required)
 //   log    = the log file (default: the tracer's name with ".log")
+//   kind   = serial, pccard, tcpip, serialh, usb, serialn or wireless: the
+//            open the tracer stands in for (default: the one of the open
+//            entry called, serial for InitCommLink)
 // A relative path is taken from the tracer's own folder. A build may give
 // defaults with ZEM_TRACER_MODULE and ZEM_TRACER_LOG.
+//
+// The library checks the tracer, which has all 60 entries, not the real
+// module; so the tracer's open checks the real module against the same
+// required set the library would, and answers 41 when it lacks an entry of
+// it. What the tracer cannot do (no settings file, no log, no real module)
+// it says through the library's debug switch, ZEMLINK_DEBUG, which it
+// reads itself.
 //
 // Nothing is done at load: the settings are read and the real module is
 // loaded at the first call, since a library must not load another one
@@ -19,9 +30,11 @@
 // long as it would without the tracer. One tracer file therefore serves
 // one kind: give each kind a copy of its own.
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <type_traits>
@@ -71,8 +84,11 @@ struct Text {
     void Add(const char* format, ...) {
         va_list args;
         va_start(args, format);
-        const int n = vsnprintf(text + length, Size - length, format, args);
+        AddList(format, args);
         va_end(args);
+    }
+    void AddList(const char* format, va_list args) {
+        const int n = vsnprintf(text + length, Size - length, format, args);
         if (n < 0 || length + static_cast<size_t>(n) >= Size) {
             cut = true;
             length = Size - 1;
@@ -129,7 +145,20 @@ void* OpenRealModule(const char* path, Text<Size>* reason) {
     if (module == nullptr) reason->Add("the loader refused it, error %lu", static_cast<unsigned long>(GetLastError()));
     return module;
 #else
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    // As the library loads a module: its calls to its own entries stay in
+    // it (the sanitizer runtimes refuse RTLD_DEEPBIND).
+#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int kDeepBind = 0;
+#  elif defined(__has_feature)
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr int kDeepBind = 0;
+#    else
+    constexpr int kDeepBind = RTLD_DEEPBIND;
+#    endif
+#  else
+    constexpr int kDeepBind = RTLD_DEEPBIND;
+#  endif
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL | kDeepBind);
     if (module == nullptr) {
         const char* why = dlerror();
         reason->Add("%s", why != nullptr ? why : "the loader refused it");
@@ -218,11 +247,93 @@ int64_t SteadyMicros() {
 #endif
 }
 
+// ---- The library's debug switch, read by the tracer itself ----------------
+
+// ZEMLINK_DEBUG as the library reads it: unset, nothing; "1", standard
+// error (and the debugger on Windows); any other value, a file to append to.
+void DebugLine(const char* format, ...) {
+    const char* value = getenv("ZEMLINK_DEBUG");
+    if (value == nullptr || value[0] == '\0') return;
+    Path self;
+    OwnPath(&self);
+    Text<4096> line;
+    line.Add("zemlink: tracer %s: ", self.c_str());
+    va_list args;
+    va_start(args, format);
+    line.AddList(format, args);
+    va_end(args);
+    line.Add("\n");
+    if (line.cut) line.text[line.length - 1] = '\n';  // a cut line still ends a line
+    if (strcmp(value, "1") == 0) {
+        fputs(line.c_str(), stderr);
+        fflush(stderr);
+#if defined(_WIN32)
+        OutputDebugStringA(line.c_str());
+#endif
+    } else if (FILE* out = fopen(value, "a")) {
+        fputs(line.c_str(), out);
+        fclose(out);
+    }
+}
+
+// ---- The required sets of the opens ----------------------------------------
+
+enum Group { OwnSerial, OwnPCCard, OwnTcpIp, OwnUsb, Baud, Common, Full, Extended, Rm };
+
+constexpr Group kEntryGroups[ZEM_ENTRY_COUNT] = {
+#define TRACER_GROUP(name, group, shape) group,
+    ZEM_ENTRIES(TRACER_GROUP)
+#undef TRACER_GROUP
+};
+
+// The open the tracer stands in for: the word of its "kind" setting, the
+// library's open, the module entry that open calls, and the groups it
+// requires of a module it loads.
+struct OpenKind {
+    const char* word;
+    const char* slot;  // the word of the kind's slot, which a setting may name
+    const char* open;
+    int entry;
+    unsigned groups;  // one bit per Group
+};
+
+template <typename... Groups>
+constexpr unsigned Bits(Groups... groups) {
+    return ((1u << groups) | ... | 0u);
+}
+
+constexpr OpenKind kOpenKinds[] = {
+    {"serial", "serial", "InitCommLink", kInitCommLink, Bits(OwnSerial, Baud, Common, Full, Rm)},
+    {"pccard", "pccard", "InitPCCard", kInitPCCard, Bits(OwnPCCard, Common, Full, Rm)},
+    {"tcpip", "tcpip", "InitTCP_IP", kInitTCP_IP, Bits(OwnTcpIp, Common, Full, Extended, Rm)},
+    {"tcpiplisten", "tcpip", "InitTCP_IPListen", kInitTCP_IPListen, Bits(OwnTcpIp, Common, Full, Extended)},
+    {"serialh", "serialh", "OpenSerialH", kInitCommLink, Bits(OwnSerial, Baud, Common, Full, Extended, Rm)},
+    {"usb", "usb", "InitUSBLink", kInitUSBLink, Bits(OwnUsb, Common, Full, Extended, Rm)},
+    {"serialn", "serialn", "OpenSerialN", kInitCommLink, Bits(OwnSerial, Baud, Common, Rm)},
+    {"wireless", "wireless", "OpenWireless", kInitCommLink, Bits(OwnSerial, Baud, Common, Full, Rm)},
+};
+
+// The open of the kind named whose entry is called (the two TCP/IP opens
+// share a slot), else the first whose entry is called (the serial open for
+// InitCommLink); a kind named whose open calls another entry comes back
+// as it is, and no kind at all as null.
+const OpenKind* KindOf(const char* word, int entry) {
+    const OpenKind* named = nullptr;
+    for (const OpenKind& kind : kOpenKinds) {
+        const bool isNamed = strcmp(word, kind.word) == 0 || strcmp(word, kind.slot) == 0 ||
+                             strcmp(word, kind.open) == 0;
+        if (kind.entry == entry && (word[0] == '\0' || isNamed)) return &kind;
+        if (isNamed && named == nullptr) named = &kind;
+    }
+    return named;
+}
+
 // ---- Settings -------------------------------------------------------------
 
 struct Settings {
     Path module;
     Path log;
+    Text<64> kind;       // as set, or empty
     Text<2048> problem;  // why there is no real module, or empty
 };
 
@@ -271,7 +382,11 @@ void ReadSettings(Settings* settings) {
 
     Path file;
     file.Add("%s%s.ini", folder.c_str(), stem.c_str());
-    if (FILE* in = fopen(file.c_str(), "r")) {
+    FILE* in = fopen(file.c_str(), "r");
+    if (in == nullptr) {
+        const int error = errno;
+        DebugLine("cannot read its settings file %s: %s", file.c_str(), strerror(error));
+    } else {
         char line[1024];
         while (fgets(line, sizeof(line), in) != nullptr) {
             const char* begin = SkipBlanks(line, line + strlen(line));
@@ -281,6 +396,11 @@ void ReadSettings(Settings* settings) {
             if (equals == nullptr) continue;
             const char* keyEnd = DropBlanks(begin, equals);
             const char* value = SkipBlanks(equals + 1, end);
+            if (Is(begin, keyEnd, "kind")) {
+                settings->kind = Text<64>();
+                settings->kind.AddPart(value, end);
+                continue;
+            }
             Path* target = Is(begin, keyEnd, "module") ? &settings->module
                            : Is(begin, keyEnd, "log")  ? &settings->log
                                                        : nullptr;
@@ -312,21 +432,32 @@ struct Tracer {
     void* module = nullptr;
     Address entries[ZEM_ENTRY_COUNT] = {};
     int openLinks = 0;
+    bool checked = false;  // the real module passed an open's check since it was loaded
 
+    // settings.log is read under logLock: a change of the settings holds
+    // both locks.
     ModuleLock logLock;
     FILE* log = nullptr;
+    bool logFailed = false;  // said once through the debug switch
 };
 
 Tracer g_tracer;
 
-using Line = Text<512>;
-using NoteLine = Text<4096>;
+// Long enough for a refusal that names every entry.
+using Line = Text<4096>;
+using NoteLine = Line;
 
 template <size_t Size>
 void WriteLine(const Text<Size>& line) {
     ModuleLockHold hold(g_tracer.logLock);
     if (g_tracer.log == nullptr) g_tracer.log = fopen(g_tracer.settings.log.c_str(), "ab");
-    if (g_tracer.log == nullptr) return;
+    if (g_tracer.log == nullptr) {
+        const int error = errno;
+        if (!g_tracer.logFailed)
+            DebugLine("cannot write its log %s: %s", g_tracer.settings.log.c_str(), strerror(error));
+        g_tracer.logFailed = true;
+        return;
+    }
     fputs(line.c_str(), g_tracer.log);
     fputc('\n', g_tracer.log);
     fflush(g_tracer.log);
@@ -346,11 +477,30 @@ NoteLine StartNote() {
     return line;
 }
 
-// Loads the real module on the first call after load or after it was let go.
-void SetUp() {
+// Lets go of the log with the real module; the next line opens it again.
+void CloseLog() {
+    ModuleLockHold holdLog(g_tracer.logLock);
+    if (g_tracer.log != nullptr) fclose(g_tracer.log);
+    g_tracer.log = nullptr;
+    g_tracer.logFailed = false;
+}
+
+// Loads the real module on the first call after load or after it was let
+// go; an open tries again when that failed, as the library loads a module
+// again at each open until one loads.
+void SetUp(bool open) {
     ModuleLockHold hold(g_tracer.setupLock);
-    if (g_tracer.ready) return;
-    ReadSettings(&g_tracer.settings);
+    if (g_tracer.ready && (g_tracer.settings.problem.Empty() || !open || g_tracer.openLinks > 0)) return;
+    {
+        // The settings read anew may name another log.
+        Settings fresh;
+        ReadSettings(&fresh);
+        ModuleLockHold holdLog(g_tracer.logLock);
+        if (g_tracer.log != nullptr) fclose(g_tracer.log);
+        g_tracer.log = nullptr;
+        g_tracer.logFailed = false;
+        g_tracer.settings = fresh;
+    }
     g_tracer.ready = true;
     NoteLine note = StartNote();
     if (g_tracer.settings.problem.Empty()) {
@@ -362,6 +512,7 @@ void SetUp() {
     if (!g_tracer.settings.problem.Empty()) {
         note.Add("%s; every call answers 41", g_tracer.settings.problem.c_str());
         WriteLine(note);
+        DebugLine("%s; every call answers 41", g_tracer.settings.problem.c_str());
         return;
     }
     note.Add("loaded %s", g_tracer.settings.module.c_str());
@@ -390,14 +541,49 @@ void CountClose(int32_t result) {
     g_tracer.module = nullptr;
     memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
     g_tracer.ready = false;
-    ModuleLockHold holdLog(g_tracer.logLock);
-    if (g_tracer.log != nullptr) fclose(g_tracer.log);
-    g_tracer.log = nullptr;
+    g_tracer.checked = false;
+    CloseLog();
 }
 
 void CountOpen(int32_t result) {
     ModuleLockHold hold(g_tracer.setupLock);
     if (result == 0) ++g_tracer.openLinks;
+}
+
+// An open checks the real module as the library would check it: lacking
+// an entry of the open's required set, the real module is let go and the
+// open answers 41. Says why in refusal; false when the open may go on.
+template <size_t Size>
+bool RefusesOpen(int entry, Text<Size>* refusal) {
+    ModuleLockHold hold(g_tracer.setupLock);
+    // Like the library, only the open that loads the module checks it.
+    if (g_tracer.module == nullptr || g_tracer.checked) return false;
+    const OpenKind* kind = KindOf(g_tracer.settings.kind.c_str(), entry);
+    if (kind == nullptr) {
+        refusal->Add("its kind setting \"%s\" names no open", g_tracer.settings.kind.c_str());
+    } else if (kind->entry != entry) {
+        refusal->Add("its kind %s is opened by %s, not %s", kind->word, kEntryNames[kind->entry], kEntryNames[entry]);
+    } else {
+        const char* separator = " lacks ";
+        Text<Size> missing;
+        for (int i = 0; i < ZEM_ENTRY_COUNT; ++i) {
+            if ((kind->groups >> kEntryGroups[i] & 1u) == 0 || g_tracer.entries[i] != nullptr) continue;
+            missing.Add("%s%s", separator, kEntryNames[i]);
+            separator = ", ";
+        }
+        if (missing.Empty()) {
+            g_tracer.checked = true;
+            return false;
+        }
+        refusal->Add("%s%s, which %s requires", g_tracer.settings.module.c_str(), missing.c_str(), kind->open);
+    }
+    // Let go as the library lets go of a module it refuses; the next call
+    // reads the settings and loads the module again.
+    ReleaseModule(g_tracer.module);
+    g_tracer.module = nullptr;
+    memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
+    g_tracer.ready = false;
+    return true;
 }
 
 // ---- Arguments at their widths ---------------------------------------------
@@ -445,7 +631,7 @@ bool IsClose(int entry) {
 
 template <typename Fn, typename... Args>
 int32_t Forward(int entry, Args... args) {
-    SetUp();
+    SetUp(IsOpen(entry));
     Address address = nullptr;
     bool noModule = false;
     {
@@ -460,7 +646,13 @@ int32_t Forward(int entry, Args... args) {
     line.Add(")");
 
     int32_t result = 0;
-    if (noModule) {
+    Text<2048> refusal;
+    const bool refused = IsOpen(entry) && !noModule && RefusesOpen(entry, &refusal);
+    if (refused) {
+        result = ERR_MODULE;
+        line.Add(" = %d; %s", static_cast<int>(result), refusal.c_str());
+        DebugLine("%s: %s; the open answers 41", kEntryNames[entry], refusal.c_str());
+    } else if (noModule) {
         result = ERR_MODULE;
         line.Add(" = %d; no real module", static_cast<int>(result));
     } else if (address == nullptr) {
@@ -479,6 +671,7 @@ int32_t Forward(int entry, Args... args) {
         if constexpr (std::is_same_v<void(Args...), void(LinkHandle*, void*)>) AddOpenOutcome(line, args...);
     }
     WriteLine(line);
+    if (refused) CloseLog();
     if (IsOpen(entry)) CountOpen(result);
     if (IsClose(entry)) CountClose(result);
     return result;
