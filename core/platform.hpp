@@ -16,6 +16,17 @@ struct VersionInfo {
     uint32_t minorVersion = 0;
 };
 
+// One value of a batch of profile reads: ReadProfileString's arguments and
+// its result (length).
+struct ProfileRead {
+    const char* section;
+    const char* key;
+    const char* fallback;
+    char* out;
+    uint32_t size;
+    uint32_t length = 0;
+};
+
 class Platform {
 public:
     // Null when the module could not be loaded.
@@ -29,6 +40,10 @@ public:
     // the number of bytes copied.
     virtual uint32_t ReadProfileString(const char* section, const char* key, const char* fallback,
                                        char* out, uint32_t size, const char* fileName) = 0;
+    // Answers every read of the batch as ReadProfileString would, in one
+    // pass over the file, and returns true; or returns false, having read
+    // nothing, when this platform's reader has no such pass.
+    virtual bool ReadProfileStrings(ProfileRead* reads, uint32_t count, const char* fileName);
 
 protected:
     ~Platform() = default;

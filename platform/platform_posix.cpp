@@ -27,6 +27,10 @@ public:
                                const char* fileName) override {
         return ReadIniString(section, key, fallback, out, size, fileName);
     }
+    bool ReadProfileStrings(ProfileRead* reads, uint32_t count, const char* fileName) override {
+        ReadIniStrings(reads, count, fileName);
+        return true;
+    }
 };
 
 constinit PosixPlatform g_posix;
