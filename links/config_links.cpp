@@ -8,6 +8,7 @@ namespace {
 
 // A block's first byte from this number on is a device number.
 constexpr uint8_t kFirstRedirectDevice = 100;
+constexpr uint8_t kLastRedirectDevice = 255;
 
 bool IsOnChain(const RedirectChain* chain, int16_t device) {
     for (; chain != nullptr; chain = chain->outer)
@@ -23,9 +24,17 @@ int32_t OpenConfigured(LinkHandle* link, int16_t device, const RedirectChain* ou
     config.DeviceNumber = device;
     ConfigName fileName;
     CopyConfigFileName(fileName);
-    if (const int32_t result = ReadAdapterConfig(&config, fileName); result != 0) return result;
+    ConfigReads own;
+    ConfigReads& reads = outer != nullptr ? *outer->reads : own;
+    // A chain that has begun may visit every redirect device: their values
+    // are read at once, not one device at a time.
+    if (outer != nullptr && !reads.chainReadAhead) {
+        reads.chainReadAhead = true;
+        ReadAheadDevices(reads, fileName, kFirstRedirectDevice, kLastRedirectDevice);
+    }
+    if (const int32_t result = ReadAdapterConfig(&config, fileName, nullptr, &reads); result != 0) return result;
     if (config.ConfigKind < 0 || config.ConfigKind >= kConfigKindCount) return ERR_BAD_CONFIG;
-    const RedirectChain chain{device, outer};
+    const RedirectChain chain{device, outer, &reads};
     return kConfigOpens[config.ConfigKind].open(link, &config.Params, &chain);
 }
 

@@ -141,4 +141,18 @@ uint32_t FakePlatform::ReadProfileString(const char* section, const char* key, c
     return static_cast<uint32_t>(value.size());
 }
 
+bool FakePlatform::ReadProfileStrings(ProfileRead* reads, uint32_t count, const char* fileName) {
+    if (!answersBatches) return false;
+    ++batchPasses;
+    for (uint32_t i = 0; i < count; ++i) {
+        ProfileRead& r = reads[i];
+        auto it = profile.find(std::string(r.section) + "/" + r.key);
+        const std::string value = it == profile.end() ? r.fallback : it->second.substr(0, r.size - 1);
+        memcpy(r.out, value.c_str(), value.size() + 1);
+        r.length = static_cast<uint32_t>(value.size());
+    }
+    (void)fileName;
+    return true;
+}
+
 }  // namespace zem::test

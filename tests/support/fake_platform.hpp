@@ -49,7 +49,11 @@ public:
 
     // Profile reads are answered from this map: key "section/key".
     std::map<std::string, std::string> profile;
-    std::vector<std::string> profileFiles;  // file names that were read
+    std::vector<std::string> profileFiles;  // file names that were read, one value each
+    // Whether batches of reads are answered (in one pass each, as the Linux
+    // reader does), and the passes made.
+    bool answersBatches = false;
+    int batchPasses = 0;
 
     ModuleHandle OpenModule(const char* fileName) override;
     EntryAddress FindEntry(ModuleHandle module, const char* name) override;
@@ -57,6 +61,7 @@ public:
     VersionInfo QueryVersion() override { return version; }
     uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out, uint32_t size,
                                const char* fileName) override;
+    bool ReadProfileStrings(ProfileRead* reads, uint32_t count, const char* fileName) override;
 
     struct Module {
         std::string file;
