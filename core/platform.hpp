@@ -53,6 +53,9 @@ Platform& OsPlatform();
 
 // Gives the processor to another thread for a moment: what a lock waits with.
 void YieldToOtherThreads();
+
+// A number for the calling thread, never 0, that no other running thread has.
+uintptr_t CurrentThreadId();
 Platform& CurrentPlatform();
 
 // Null goes back to the operating system.

@@ -2,6 +2,7 @@
 // version query that knows no Windows (every field 0), and our own INI
 // reader in place of the Windows profile reader.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include "core/platform.hpp"
@@ -40,5 +41,7 @@ constinit PosixPlatform g_posix;
 Platform& OsPlatform() { return g_posix; }
 
 void YieldToOtherThreads() { sched_yield(); }
+
+uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
 
 }  // namespace zem

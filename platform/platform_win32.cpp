@@ -43,4 +43,6 @@ Platform& OsPlatform() { return g_win32; }
 
 void YieldToOtherThreads() { Sleep(0); }
 
+uintptr_t CurrentThreadId() { return GetCurrentThreadId(); }
+
 }  // namespace zem
