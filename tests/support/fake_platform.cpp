@@ -26,7 +26,9 @@ template <int M, EntryId id>
 int32_t OpenCalled(LinkHandle* link, void* params) {
     const int32_t result = Called(M, id, reinterpret_cast<uintptr_t>(link), reinterpret_cast<uintptr_t>(params));
     if (params != nullptr) memcpy(&ActiveFake().calls.back().blockWord, params, sizeof(uint16_t));
-    if (result == 0 && link != nullptr) *link = static_cast<LinkHandle>(ActiveFake().modules[M].nextInstance++);
+    FakePlatform::Module& module = ActiveFake().modules[M];
+    if (result == 0 && link != nullptr) *link = static_cast<LinkHandle>(module.nextInstance++);
+    if (result != 0 && link != nullptr && module.writesOnFailure) *link = static_cast<LinkHandle>(module.failureWord);
     return result;
 }
 
@@ -103,6 +105,12 @@ void FakePlatform::SetResult(const std::string& file, EntryId entry, int32_t res
 
 void FakePlatform::SetNextInstance(const std::string& file, uint16_t instance) {
     modules[ModuleIndex(file)].nextInstance = instance;
+}
+
+void FakePlatform::SetFailedOpenWrite(const std::string& file, uint16_t word) {
+    Module& module = modules[ModuleIndex(file)];
+    module.writesOnFailure = true;
+    module.failureWord = word;
 }
 
 bool FakePlatform::IsLoaded(const std::string& file) const {

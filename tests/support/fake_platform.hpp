@@ -38,6 +38,9 @@ public:
     void SetResult(const std::string& file, EntryId entry, int32_t result);
     // The instance number the module's next successful open writes.
     void SetNextInstance(const std::string& file, uint16_t instance);
+    // What the module's failing opens write into the handle word (by
+    // default they leave it alone).
+    void SetFailedOpenWrite(const std::string& file, uint16_t word);
 
     bool IsLoaded(const std::string& file) const;
     int ModuleIndex(const std::string& file) const;
@@ -69,6 +72,8 @@ public:
         int references = 0;
         int32_t results[kEntryCount] = {};
         uint16_t nextInstance = 1;
+        bool writesOnFailure = false;
+        uint16_t failureWord = 0;
     };
     Module modules[kFakeModuleCount];
     int moduleCount = 0;
