@@ -2,14 +2,31 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace zem {
 
 namespace {
 
-constexpr bool IsBlank(char c) { return c == '\t' || c == '\v' || c == '\f' || c == '\x1a' || c == ' '; }
+// TAB, VT, FF, ^Z and space, as a table: the scanner asks for every byte.
+struct BlankTable {
+    bool blank[256] = {};
+    constexpr BlankTable() {
+        for (unsigned char c : {'\t', '\v', '\f', '\x1a', ' '}) blank[c] = true;
+    }
+};
+constexpr BlankTable kBlanks;
+constexpr bool IsBlank(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
 
-constexpr char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// ASCII letters folded to lower case, the other bytes as they are.
+struct FoldTable {
+    char fold[256] = {};
+    constexpr FoldTable() {
+        for (int c = 0; c < 256; ++c) fold[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+};
+constexpr FoldTable kFolds;
+constexpr char FoldAscii(char c) { return kFolds.fold[static_cast<unsigned char>(c)]; }
 
 bool SameName(const char* a, const char* b, size_t size) {
     for (size_t i = 0; i < size; ++i)
@@ -70,18 +87,23 @@ IniScanner::IniScanner(ProfileRead* reads, uint32_t count) : reads_(reads), coun
     size_t nameCap = 0, keyCap = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (reads[i].section == nullptr || reads[i].key == nullptr) continue;
-        nameCap = strlen(reads[i].section) > nameCap ? strlen(reads[i].section) : nameCap;
-        keyCap = strlen(reads[i].key) > keyCap ? strlen(reads[i].key) : keyCap;
+        const size_t name = strlen(reads[i].section), key = strlen(reads[i].key);
+        nameCap = name > nameCap ? name : nameCap;
+        keyCap = key > keyCap ? key : keyCap;
     }
     const size_t a = alignof(max_align_t);
     const size_t bytes = (count * sizeof(Read) + a) + (count * sizeof(Group) + a) + (tableSize * sizeof(int32_t) + a) +
                          (nameCap + a) + (keyCap + a);
-    memory_ = malloc(bytes);
-    if (memory_ == nullptr) {
-        failed_ = true;
-        return;
+    // A lookup or a few fit in the scanner itself.
+    char* at = reinterpret_cast<char*>(inline_);
+    if (bytes > sizeof(inline_)) {
+        memory_ = malloc(bytes);
+        if (memory_ == nullptr) {
+            failed_ = true;
+            return;
+        }
+        at = static_cast<char*>(memory_);
     }
-    char* at = static_cast<char*>(memory_);
     state_ = Carve<Read>(at, count);
     groups_ = Carve<Group>(at, count);
     table_ = Carve<int32_t>(at, tableSize);
@@ -90,7 +112,7 @@ IniScanner::IniScanner(ProfileRead* reads, uint32_t count) : reads_(reads), coun
     nameCap_ = nameCap;
     keyCap_ = keyCap;
     tableMask_ = tableSize - 1;
-    for (uint32_t i = 0; i < tableSize; ++i) table_[i] = -1;
+    memset(table_, 0xFF, tableSize * sizeof(int32_t));  // every slot -1
 
     int32_t groupCount = 0;
     for (uint32_t i = 0; i < count; ++i) {

@@ -44,6 +44,7 @@ private:
     ProfileRead* reads_;
     uint32_t count_;
     void* memory_ = nullptr;  // one block for the tables and the line heads
+    alignas(max_align_t) unsigned char inline_[1024];  // or these bytes, when they are enough
     Read* state_ = nullptr;
     Group* groups_ = nullptr;
     int32_t* table_ = nullptr;  // groups by hash of the folded name

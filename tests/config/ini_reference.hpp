@@ -6,6 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
+// The fuzz targets hold the reader against this one; the reference itself
+// need not guide them, and its compares would cost them half their speed.
+#if defined(__clang__)
+#define ZEM_REFERENCE_CODE __attribute__((no_sanitize("coverage")))
+#else
+#define ZEM_REFERENCE_CODE
+#endif
+
 namespace zem::test::reference {
 
 namespace {
@@ -67,7 +75,7 @@ enum class Lookup { Missing, Found };
 
 // Scans the file once for the first section called section and, in it,
 // the first key called key.
-Lookup FindValue(Text file, Text section, Text key, Text& value) {
+ZEM_REFERENCE_CODE Lookup FindValue(Text file, Text section, Text key, Text& value) {
     bool inSection = section.Empty();  // the implicit first section is named ""
     const char* p = file.begin;
     while (p < file.end) {
@@ -110,7 +118,7 @@ Lookup FindValue(Text file, Text section, Text key, Text& value) {
 }  // namespace
 
 // One lookup in file bytes held whole in memory.
-inline uint32_t ReadIniReference(const char* section, const char* key, const char* fallback, char* out,
+ZEM_REFERENCE_CODE inline uint32_t ReadIniReference(const char* section, const char* key, const char* fallback, char* out,
                                  uint32_t size, const char* bytes, size_t length) {
     if (out == nullptr || size == 0) return 0;
     const Text missing = FromString(fallback != nullptr ? fallback : "");
