@@ -26,9 +26,9 @@ int32_t OpenConfigured(LinkHandle* link, int16_t device, const RedirectChain* ou
     CopyConfigFileName(fileName);
     ConfigReads own;
     ConfigReads& reads = outer != nullptr ? *outer->reads : own;
-    // A chain that has begun may visit every redirect device: their values
-    // are read at once, not one device at a time.
-    if (outer != nullptr && !reads.chainReadAhead) {
+    // A chain that goes on past its second device may visit every redirect
+    // device: their values are read at once, not one device at a time.
+    if (outer != nullptr && outer->outer != nullptr && !reads.chainReadAhead) {
         reads.chainReadAhead = true;
         ReadAheadDevices(reads, fileName, kFirstRedirectDevice, kLastRedirectDevice);
     }

@@ -275,12 +275,16 @@ const ChainCase kChains[] = {
     {"chain through device entries and DI replacements",
      {{"ZEMInformation100/ZEMParams", "COM101"},
       {"DeviceInformation101/DeviceName", "a"}, {"DeviceInformation101/DeviceDescription", "COM port"},
-      {"DeviceInformation101/DeviceParams", "DI 7"}, {"ZEMInformation7/ZEMParams", "COM102 /H"},
-      {"DeviceInformation102/DeviceName", "b"}, {"DeviceInformation102/DeviceDescription", "USB"},
-      {"DeviceInformation102/DeviceParams", "DISABLE"}, {"DeviceInformation102/ZEMParams", "HighSpeed"}},
+      {"DeviceInformation101/DeviceParams", "DI 7"}, {"ZEMInformation7/ZEMParams", "COM102"},
+      {"DeviceInformation102/DeviceName", "b"}, {"DeviceInformation102/DeviceDescription", "COM port"},
+      {"DeviceInformation102/DeviceParams", "DISABLE"}, {"DeviceInformation102/ZEMParams", "COM103 B9600"},
+      {"DeviceInformation103/DeviceName", "c"}, {"DeviceInformation103/DeviceDescription", "USB"},
+      {"DeviceInformation103/DeviceParams", "HighSpeed"}},
      100, 0},
     {"chain ending in a device that does not parse",
-     {{"ZEMInformation100/ZEMParams", "COM140"}, {"ZEMInformation140/ZEMParams", "TCP/IP IP=1"}}, 100, 0},
+     {{"ZEMInformation100/ZEMParams", "COM101"}, {"ZEMInformation101/ZEMParams", "COM140"},
+      {"ZEMInformation140/ZEMParams", "TCP/IP IP=1"}},
+     100, 0},
 };
 
 struct ChainRun {
@@ -311,8 +315,9 @@ TEST(ChainReadAhead, GivesTheOpensOfAReadPerValueInAFewPasses) {
             run.result = InitCommLink(&run.link, &block);
             for (const FakeCall& call : fake.calls) run.calls.emplace_back(call.module, call.blockWord);
             if (batches) {
+                EXPECT_GE(fake.batchPasses, 1);
                 EXPECT_LE(fake.batchPasses, 3);
-                EXPECT_LE(fake.profileFiles.size(), 5u) << "only the first device reads value by value";
+                EXPECT_LE(fake.profileFiles.size(), 10u) << "only the first two devices read value by value";
             } else {
                 EXPECT_GT(fake.profileFiles.size(), 1u);
             }

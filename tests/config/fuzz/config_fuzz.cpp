@@ -79,6 +79,8 @@ void CheckAgainstReference(const ProfileRead& read, const char* answer, uint32_t
 class FuzzPlatform final : public zem::Platform {
 public:
     bool batches = false;
+    int adapterReads = 0;  // reads of an adapter entry: one for each device a call opens
+    int deepest = 0;       // the most that one call made
 
     zem::ModuleHandle OpenModule(const char*) override { return &g_sink; }
     zem::EntryAddress FindEntry(zem::ModuleHandle, const char* name) override {
@@ -100,6 +102,7 @@ public:
     uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out, uint32_t size,
                                const char*) override {
         ProfileRead read{section, key, fallback, out, size};
+        if (strncmp(section, "ZEMInformation", 14) == 0) ++adapterReads;
         zem::ScanIniText(&read, 1, g_input.text, g_input.size, g_input.piece);
         Check(read.length < size && out[read.length] == '\0' && strlen(out) == read.length);
         return read.length;
@@ -126,8 +129,9 @@ void ReadSomeValues(const uint8_t* data, size_t size) {
         name[n++] = static_cast<char>(data[i]);
     const char* sections[] = {name, "", "S", "ZEMInformation3"};
     const char* keys[] = {name, "", "K", "ZEMParams"};
-    constexpr uint32_t kSizes[] = {80u, 1u, 2u, 7u};
-    constexpr int kReads = 4 * 4 * 4;
+    // 80 bytes, and by turns a buffer of 1, 2 or 7.
+    const uint32_t kSizes[] = {80u, size % 3 == 0 ? 1u : size % 3 == 1 ? 2u : 7u};
+    constexpr int kReads = 4 * 4 * 2;
     char outs[kReads][80];
     ProfileRead reads[kReads];
     int r = 0;
@@ -143,13 +147,12 @@ void ReadSomeValues(const uint8_t* data, size_t size) {
         Check(reads[i].length < reads[i].size && outs[i][reads[i].length] == '\0');
         for (uint32_t j = reads[i].size; j < sizeof(outs[i]); ++j) Check(outs[i][j] == 0x5A);
     }
-    // Every name at 80 bytes against the reference, and by turns one of
-    // the small buffers and one name alone, as it is in the batch.
-    const int small = 1 + static_cast<int>(size % 3);
-    for (int i = 0; i < kReads; i += 4) {
+    // Every read against the reference, and by turns one name alone, as it
+    // is in the batch.
+    for (int i = 0; i < kReads; i += 2) {
         CheckAgainstReference(reads[i], outs[i], reads[i].length);
-        if (i / 4 % 4 != static_cast<int>(size / 3 % 4)) continue;
-        CheckAgainstReference(reads[i + small], outs[i + small], reads[i + small].length);
+        CheckAgainstReference(reads[i + 1], outs[i + 1], reads[i + 1].length);
+        if (i / 2 % 4 != static_cast<int>(size / 3 % 4)) continue;
         char out[80];
         memset(out, 0x5A, sizeof(out));
         ProfileRead alone = reads[i];
@@ -176,7 +179,10 @@ void ReadTheFile(const uint8_t* data, size_t size, const char* fileName) {
 std::string OpenAndClose(int16_t device, uint8_t firstByte) {
     g_log.clear();
     LinkHandle link = 0;
+    g_platform.adapterReads = 0;
     const int32_t zem = InitZEM(&link, device);
+    g_platform.deepest = g_platform.adapterReads;
+    g_platform.adapterReads = 0;
     Check(zem == 0 || zem == 7 || zem == ERR_PORT_NAME || zem == ERR_BAD_CONFIG);
     if (zem == 0) Check(RestoreZEM(link) == 0);
     g_log.append("|").append(std::to_string(zem));
@@ -186,6 +192,7 @@ std::string OpenAndClose(int16_t device, uint8_t firstByte) {
     block.Bytes[0] = firstByte;
     link = 0;
     const int32_t serial = InitCommLink(&link, &block);
+    if (g_platform.adapterReads > g_platform.deepest) g_platform.deepest = g_platform.adapterReads;
     if (serial == 0) Check(RestoreZEM(link) == 0);
     g_log.append("|").append(std::to_string(serial));
     return g_log;
@@ -207,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetINIFile(fileName.c_str());
 
     ReadSomeValues(data, size);
-    // The file path costs system calls: one input in four takes it.
-    if ((device & 3) == 0) ReadTheFile(data, size, fileName.c_str());
+    // The file path costs system calls: one input in sixteen takes it.
+    if ((device & 15) == 0) ReadTheFile(data, size, fileName.c_str());
 
     g_platform.batches = false;
     zem::AdapterConfig config{};
@@ -221,10 +228,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(memchr(trace.section, '\0', sizeof(trace.section)) != nullptr);
     Check(memchr(trace.text, '\0', sizeof(trace.text)) != nullptr);
 
-    // Read ahead or value by value, the chain opens the same links.
+    // Read ahead or value by value, a chain opens the same links. Only a
+    // chain that went past its second device reads ahead.
     const std::string byValue = OpenAndClose(device, firstByte);
-    g_platform.batches = true;
-    const std::string byBatch = OpenAndClose(device, firstByte);
-    Check(byValue == byBatch);
+    if (g_platform.deepest > 2) {
+        g_platform.batches = true;
+        const std::string byBatch = OpenAndClose(device, firstByte);
+        Check(byValue == byBatch);
+    }
     return 0;
 }

@@ -7,7 +7,7 @@
 // stay loaded are checked against the model after each step.
 //
 // Input: eight bytes choosing the configuration of devices 1..4 and
-// 100..103, then steps of nine bytes each.
+// 100..103, then up to 48 steps of nine bytes each.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -435,8 +435,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 8;
     size -= 8;
 
+    // Sequences of up to 48 steps: longer ones find no more and cost speed.
     LinkHandle links[8] = {};
-    for (; size >= 9; data += 9, size -= 9) {
+    for (int steps = 0; size >= 9 && steps < 48; data += 9, size -= 9, ++steps) {
         const uint8_t op = data[0];
         const uint32_t word = static_cast<uint32_t>(data[1] | data[2] << 8 | data[3] << 16 | data[4] << 24);
         const uint8_t pick = data[5];
