@@ -110,9 +110,10 @@ public:
     bool ReadProfileStrings(ProfileRead* reads, uint32_t count, const char*) override {
         if (!batches) return false;
         zem::ScanIniText(reads, count, g_input.text, g_input.size, g_input.piece);
-        // A chain's batch is large: a sample of it against the reference.
-        const uint32_t step = count <= 64 ? 1 : 7;
-        for (uint32_t i = 0; i < count; i += step)
+        // A chain's batch is large: a sample of it against the reference,
+        // another sample for each input.
+        const uint32_t step = count <= 64 ? 1 : 31;
+        for (uint32_t i = static_cast<uint32_t>(g_input.size % step); i < count; i += step)
             CheckAgainstReference(reads[i], reads[i].out, reads[i].length, false);
         return true;
     }
