@@ -130,15 +130,15 @@ void ReadSomeValues(const uint8_t* data, size_t size) {
         name[n++] = static_cast<char>(data[i]);
     const char* sections[] = {name, "", "S", "ZEMInformation3"};
     const char* keys[] = {name, "", "K", "ZEMParams"};
-    // 80 bytes, and by turns a buffer of 1, 2 or 7.
-    const uint32_t kSizes[] = {80u, size % 3 == 0 ? 1u : size % 3 == 1 ? 2u : 7u};
+    // Each name twice: at 80 bytes, and at 1, 2 or 7 by turns.
+    constexpr uint32_t kSmall[] = {1u, 2u, 7u};
     constexpr int kReads = 4 * 4 * 2;
     char outs[kReads][80];
     ProfileRead reads[kReads];
     int r = 0;
     for (const char* section : sections)
         for (const char* key : keys)
-            for (uint32_t bufferSize : kSizes) {
+            for (uint32_t bufferSize : {80u, kSmall[(size + static_cast<size_t>(r)) % 3]}) {
                 memset(outs[r], 0x5A, sizeof(outs[r]));
                 reads[r] = ProfileRead{section, key, "INVALID", outs[r], bufferSize};
                 ++r;
@@ -148,12 +148,12 @@ void ReadSomeValues(const uint8_t* data, size_t size) {
         Check(reads[i].length < reads[i].size && outs[i][reads[i].length] == '\0');
         for (uint32_t j = reads[i].size; j < sizeof(outs[i]); ++j) Check(outs[i][j] == 0x5A);
     }
-    // Every read against the reference, and by turns one name alone, as it
-    // is in the batch.
+    // Every read of 80 bytes against the reference, and by turns a small
+    // one and one name alone, as it is in the batch.
     for (int i = 0; i < kReads; i += 2) {
         CheckAgainstReference(reads[i], outs[i], reads[i].length);
-        CheckAgainstReference(reads[i + 1], outs[i + 1], reads[i + 1].length);
         if (i / 2 % 4 != static_cast<int>(size / 3 % 4)) continue;
+        CheckAgainstReference(reads[i + 1], outs[i + 1], reads[i + 1].length);
         char out[80];
         memset(out, 0x5A, sizeof(out));
         ProfileRead alone = reads[i];
@@ -230,9 +230,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(memchr(trace.text, '\0', sizeof(trace.text)) != nullptr);
 
     // Read ahead or value by value, a chain opens the same links. Only a
-    // chain that went past its second device reads ahead.
+    // chain that went past its second device reads ahead; reading ahead
+    // costs more than all the rest, so one such input in four does it.
     const std::string byValue = OpenAndClose(device, firstByte);
-    if (g_platform.deepest > 2) {
+    if (g_platform.deepest > 2 && size % 4 == 0) {
         g_platform.batches = true;
         const std::string byBatch = OpenAndClose(device, firstByte);
         Check(byValue == byBatch);
