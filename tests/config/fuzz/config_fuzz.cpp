@@ -211,6 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_input = {reinterpret_cast<const char*>(data), size, piece};
 
     static const std::string fileName = "zem_fuzz_" + std::to_string(getpid()) + ".ini";
+    static const bool removedAtExit = atexit([] { remove(fileName.c_str()); }) == 0;
+    (void)removedAtExit;
     zem::UsePlatform(&g_platform);
     SetINIFile(fileName.c_str());
 
