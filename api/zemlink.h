@@ -13,11 +13,12 @@
  * own result, passed on unchanged (a module may return a value equal to a
  * library code; the two cannot be told apart).
  *
- * Threads: the library starts no thread. Forwarded calls take no lock and
- * may run in parallel on any threads. Do not run an open or close at the
- * same time as another open or close of the same kind, and do not close the
- * last link of a kind while another thread is inside a call on a link of
- * that kind (that close unloads the module).
+ * Threads: the library starts no thread. Opens, closes and settings may be
+ * called from any thread at any time: opens and closes of one kind wait for
+ * each other inside the library. Forwarded calls take no lock and may run
+ * in parallel on any threads. One rule is the caller's: do not close the
+ * last link of a kind while another thread is inside a forwarded call on a
+ * link of that kind (that close unloads the module).
  */
 #ifndef ZEMLINK_H
 #define ZEMLINK_H

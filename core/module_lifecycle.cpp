@@ -8,6 +8,7 @@ namespace zem {
 namespace {
 
 constinit SlotState g_slots[kSlotCount] = {};
+constinit SlotLock g_slotLocks[kSlotCount];
 
 void Unload(ModuleSlot slot) {
     SlotState& state = StateOf(slot);
@@ -31,6 +32,7 @@ bool IsThisLibrary(ModuleSlot slot) {
 }  // namespace
 
 SlotState& StateOf(ModuleSlot slot) { return g_slots[SlotIndex(slot)]; }
+SlotLock& LockOf(ModuleSlot slot) { return g_slotLocks[SlotIndex(slot)]; }
 
 int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
     SlotState& state = StateOf(slot);
@@ -56,6 +58,7 @@ int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
 }
 
 int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params) {
+    const Hold<SlotLock> hold(LockOf(open.slot));
     SlotState& state = StateOf(open.slot);
     if (NeedsLoad(state)) {
         // The name is read only when it is about to be loaded.
@@ -81,6 +84,7 @@ int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params) {
 int32_t RunClose(const CloseOperation& close, LinkHandle link) {
     if (KindOf(link) != close.kindBits) return LogCloseResult(close, link, ERR_KIND_MISMATCH);
 
+    const Hold<SlotLock> hold(LockOf(close.slot));
     SlotState& state = StateOf(close.slot);
     if (state.openCount > 0) --state.openCount;
 

@@ -6,17 +6,21 @@
 
 #include "core/open_table.hpp"
 #include "core/platform.hpp"
+#include "core/spin_lock.hpp"
 
 namespace zem {
 
 struct SlotState {
     ModuleHandle module = nullptr;
-    int16_t openCount = 0;
+    // Wide enough for every open a process can make: it never wraps.
+    int64_t openCount = 0;
 };
 
-// The caller keeps opens and closes of one kind apart, so a slot's state is
-// only ever touched by one thread at a time.
+// A slot's state is touched only by its opens and closes, each holding the
+// slot's lock; forwards never take it.
 SlotState& StateOf(ModuleSlot slot);
+using SlotLock = ReentrantSpinLock;
+SlotLock& LockOf(ModuleSlot slot);
 
 // A slot loads its module only while it has no module and no open link.
 inline bool NeedsLoad(const SlotState& state) { return state.module == nullptr && state.openCount == 0; }
@@ -29,14 +33,15 @@ inline void SetKindBits(LinkHandle* link, uint16_t kindBits) {
 
 // Loads the slot's module and checks it against the required set, only
 // when the slot has no module and no open link; otherwise does nothing.
+// The caller holds the slot's lock.
 // 0, or ERR_MODULE when the file does not load or lacks a required entry.
 int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required);
 
-// The whole open procedure: load and check, call the open entry, set the
-// kind bits and count the link.
+// The whole open procedure, under the slot's lock: load and check, call the
+// open entry, set the kind bits and count the link.
 int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params);
 
-// The whole close procedure.
+// The whole close procedure, under the slot's lock.
 int32_t RunClose(const CloseOperation& close, LinkHandle link);
 
 }  // namespace zem

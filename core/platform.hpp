@@ -16,6 +16,17 @@ struct VersionInfo {
     uint32_t minorVersion = 0;
 };
 
+// One value of a batch of profile reads: ReadProfileString's arguments and
+// its result (length).
+struct ProfileRead {
+    const char* section;
+    const char* key;
+    const char* fallback;
+    char* out;
+    uint32_t size;
+    uint32_t length = 0;
+};
+
 class Platform {
 public:
     // Null when the module could not be loaded.
@@ -29,6 +40,10 @@ public:
     // the number of bytes copied.
     virtual uint32_t ReadProfileString(const char* section, const char* key, const char* fallback,
                                        char* out, uint32_t size, const char* fileName) = 0;
+    // Answers every read of the batch as ReadProfileString would, in one
+    // pass over the file, and returns true; or returns false, having read
+    // nothing, when this platform's reader has no such pass.
+    virtual bool ReadProfileStrings(ProfileRead* reads, uint32_t count, const char* fileName);
 
     // The loader's own words for the OpenModule of fileName that has just
     // failed on this thread (NUL-terminated in size bytes; empty when it
@@ -59,6 +74,8 @@ void YieldToOtherThreads();
 // Hands one line of the debug log to the system's debugger as well
 // (OutputDebugStringA on Windows; nothing elsewhere).
 void SendToDebugger(const char* line);
+// A number for the calling thread, never 0, that no other running thread has.
+uintptr_t CurrentThreadId();
 Platform& CurrentPlatform();
 
 // Null goes back to the operating system.

@@ -1,11 +1,12 @@
-// A lock for the few short copies of the file-name settings. It needs no
-// constructor, so loading the library still runs none of its code, and it
-// waits with the operating system's own call: the library uses no C++
-// thread library, which would pull in a thread runtime that old Windows
-// versions cannot load.
+// Locks for the few short copies of the file-name settings and for the
+// opens and closes of one kind. They need no constructor, so loading the
+// library still runs none of its code, and they wait with the operating
+// system's own call: the library uses no C++ thread library, which would
+// pull in a thread runtime that old Windows versions cannot load.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "core/platform.hpp"
 
@@ -20,6 +21,45 @@ public:
 
 private:
     std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
+// A lock that the thread holding it may take again: a module whose open or
+// close entry opens or closes a link of its own kind through the library
+// goes on instead of waiting for itself.
+class ReentrantSpinLock {
+public:
+    void lock() {
+        const uintptr_t self = CurrentThreadId();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        for (uintptr_t free = 0; !owner_.compare_exchange_weak(free, self, std::memory_order_acquire,
+                                                                std::memory_order_relaxed);
+             free = 0)
+            YieldToOtherThreads();
+        depth_ = 1;
+    }
+    void unlock() {
+        if (--depth_ == 0) owner_.store(0, std::memory_order_release);
+    }
+
+private:
+    std::atomic<uintptr_t> owner_{0};  // 0: free
+    int depth_ = 0;                    // touched by the owner only
+};
+
+// Holds a lock for the life of a scope.
+template <typename Lock>
+class Hold {
+public:
+    explicit Hold(Lock& lock) : lock_(lock) { lock_.lock(); }
+    ~Hold() { lock_.unlock(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    Lock& lock_;
 };
 
 }  // namespace zem

@@ -1,9 +1,11 @@
 #include "links/adapter_config.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/platform.hpp"
+#include "links/config_reads.hpp"
 
 namespace zem {
 
@@ -163,8 +165,20 @@ uint8_t BaudCode(const char* text, const BaudTable& table) {
 using Value = char[CONFIG_VALUE_SIZE];
 using SectionName = char[sizeof(ConfigTrace::section)];
 
-void ReadValue(const char* section, const char* key, Value& out, const char* fileName) {
-    CurrentPlatform().ReadProfileString(section, key, kMissing, out, CONFIG_VALUE_SIZE, fileName);
+// The values of one ReadAdapterConfig call, and where it takes them from.
+struct Source {
+    const char* fileName;
+    ConfigReads* reads;  // null: every value from the platform's reader
+
+    void Read(const char* section, const char* key, Value& out, const char* file) const {
+        if (reads != nullptr) reads->Read(section, key, out, file);
+        else CurrentPlatform().ReadProfileString(section, key, kMissing, out, CONFIG_VALUE_SIZE, file);
+    }
+};
+
+// The configured name whose device entries live in another file.
+const char* DeviceFileOf(const char* fileName) {
+    return strcmp(fileName, kSharedFileName) == 0 ? kSharedDeviceFile : fileName;
 }
 
 bool IsMissing(const Value& value) { return strcmp(value, kMissing) == 0; }
@@ -284,17 +298,17 @@ void NameReplacementSection(SectionName& out, const char* params, const SectionN
     else CopyText(out, deviceSection);
 }
 
-int32_t ReadDeviceEntry(AdapterConfig& config, const char* fileName, ConfigTrace& trace) {
+int32_t ReadDeviceEntry(AdapterConfig& config, const Source& source, ConfigTrace& trace) {
     trace.entry = ConfigEntry::Device;
-    const char* file = strcmp(fileName, kSharedFileName) == 0 ? kSharedDeviceFile : fileName;
+    const char* file = DeviceFileOf(source.fileName);
     trace.file = file;
 
     SectionName section;
     NameSection(section, "DeviceInformation", config.DeviceNumber);
     CopyText(trace.section, section);
-    ReadValue(section, "DeviceName", config.DeviceName, file);
-    ReadValue(section, "DeviceDescription", config.DeviceDescription, file);
-    ReadValue(section, "DeviceParams", config.ParamString, file);
+    source.Read(section, "DeviceName", config.DeviceName, file);
+    source.Read(section, "DeviceDescription", config.DeviceDescription, file);
+    source.Read(section, "DeviceParams", config.ParamString, file);
     if (IsMissing(config.DeviceName))
         return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeyMissing, "DeviceName", nullptr);
     if (IsMissing(config.DeviceDescription))
@@ -307,7 +321,7 @@ int32_t ReadDeviceEntry(AdapterConfig& config, const char* fileName, ConfigTrace
         NameReplacementSection(replacement, config.ParamString, section);
         CopyText(trace.section, replacement);
         trace.replaced = true;
-        ReadValue(replacement, "ZEMParams", config.ParamString, file);
+        source.Read(replacement, "ZEMParams", config.ParamString, file);
         if (IsMissing(config.ParamString))
             return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeyMissing, "ZEMParams", nullptr);
     }
@@ -319,7 +333,8 @@ int32_t ReadDeviceEntry(AdapterConfig& config, const char* fileName, ConfigTrace
 
 }  // namespace
 
-int32_t ReadAdapterConfig(AdapterConfig* config, const char* fileName, ConfigTrace* trace) {
+int32_t ReadAdapterConfig(AdapterConfig* config, const char* fileName, ConfigTrace* trace, ConfigReads* reads) {
+    const Source source{fileName, reads};
     ConfigTrace unused;
     ConfigTrace& t = trace != nullptr ? *trace : unused;
     t = ConfigTrace{};
@@ -328,12 +343,72 @@ int32_t ReadAdapterConfig(AdapterConfig* config, const char* fileName, ConfigTra
     SectionName section;
     NameSection(section, "ZEMInformation", config->DeviceNumber);
     CopyText(t.section, section);
-    ReadValue(section, "ZEMParams", config->ParamString, fileName);
+    source.Read(section, "ZEMParams", config->ParamString, fileName);
     // A present adapter entry decides alone, even when it does not parse.
-    const int32_t result = IsMissing(config->ParamString) ? ReadDeviceEntry(*config, fileName, t)
+    const int32_t result = IsMissing(config->ParamString) ? ReadDeviceEntry(*config, source, t)
                                                           : ParseParams(*config, nullptr, t);
     t.result = result;
     return result;
+}
+
+// The lookups of ReadAdapterConfig, for every device at once: the adapter
+// entries, the device entries, and the replacements the device entries
+// name.
+void ReadAheadDevices(ConfigReads& reads, const char* fileName, int first, int last) {
+    constexpr const char* kDeviceKeys[] = {"DeviceName", "DeviceDescription", "DeviceParams"};
+    const int devices = last - first + 1;
+    if (devices <= 0 || devices > 256) return;
+    const char* deviceFile = DeviceFileOf(fileName);
+    const bool oneFile = deviceFile == fileName;
+
+    auto* lookups = static_cast<ConfigLookup*>(malloc(sizeof(ConfigLookup) * 4 * static_cast<size_t>(devices)));
+    if (lookups == nullptr) return;
+    uint32_t n = 0;
+    for (int d = first; d <= last; ++d) {
+        ConfigLookup& adapter = lookups[n++];
+        NameSection(adapter.section, "ZEMInformation", d);
+        adapter.key = "ZEMParams";
+        for (const char* key : kDeviceKeys) {
+            if (!oneFile) continue;
+            ConfigLookup& device = lookups[n++];
+            NameSection(device.section, "DeviceInformation", d);
+            device.key = key;
+        }
+    }
+    if (!reads.ReadAhead(lookups, n, fileName)) {
+        free(lookups);
+        return;
+    }
+    if (!oneFile) {
+        n = 0;
+        for (int d = first; d <= last; ++d)
+            for (const char* key : kDeviceKeys) {
+                NameSection(lookups[n].section, "DeviceInformation", d);
+                lookups[n++].key = key;
+            }
+        reads.ReadAhead(lookups, n, deviceFile);
+    }
+
+    n = 0;
+    for (int d = first; d <= last; ++d) {
+        SectionName section;
+        Value value;
+        NameSection(section, "ZEMInformation", d);
+        reads.Read(section, "ZEMParams", value, fileName);
+        if (!IsMissing(value)) continue;
+        NameSection(section, "DeviceInformation", d);
+        bool complete = true;
+        for (const char* key : kDeviceKeys) {
+            reads.Read(section, key, value, deviceFile);
+            complete = complete && !IsMissing(value);
+        }
+        // value holds the device's parameters.
+        if (!complete || !Has(value, "DI")) continue;
+        NameReplacementSection(lookups[n].section, value, section);
+        lookups[n++].key = "ZEMParams";
+    }
+    reads.ReadAhead(lookups, n, deviceFile);
+    free(lookups);
 }
 
 }  // namespace zem

@@ -100,10 +100,14 @@ struct ConfigTrace {
     char text[CONFIG_VALUE_SIZE] = {};
 };
 
+class ConfigReads;
+
 // Fills config (every byte zero but DeviceNumber on entry) from the file:
 // 0 with ConfigKind and the Params of that kind written, every byte the kind
 // does not use left zero; else ERR_PORT_NAME or ERR_BAD_CONFIG, and the
-// record is of no further use. trace may be null.
-int32_t ReadAdapterConfig(AdapterConfig* config, const char* fileName, ConfigTrace* trace = nullptr);
+// record is of no further use. trace may be null; reads, when given, holds
+// what the call's redirect chain has read ahead.
+int32_t ReadAdapterConfig(AdapterConfig* config, const char* fileName, ConfigTrace* trace = nullptr,
+                          ConfigReads* reads = nullptr);
 
 }  // namespace zem

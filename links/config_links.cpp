@@ -9,6 +9,7 @@ namespace {
 
 // A block's first byte from this number on is a device number.
 constexpr uint8_t kFirstRedirectDevice = 100;
+constexpr uint8_t kLastRedirectDevice = 255;
 
 bool IsOnChain(const RedirectChain* chain, int16_t device) {
     for (; chain != nullptr; chain = chain->outer)
@@ -24,12 +25,20 @@ int32_t OpenConfigured(LinkHandle* link, int16_t device, const RedirectChain* ou
     config.DeviceNumber = device;
     ConfigName fileName;
     CopyConfigFileName(fileName);
+    ConfigReads own;
+    ConfigReads& reads = outer != nullptr ? *outer->reads : own;
+    // A chain that goes on past its second device may visit every redirect
+    // device: their values are read at once, not one device at a time.
+    if (outer != nullptr && outer->outer != nullptr && !reads.chainReadAhead) {
+        reads.chainReadAhead = true;
+        ReadAheadDevices(reads, fileName, kFirstRedirectDevice, kLastRedirectDevice);
+    }
     ConfigTrace trace;
-    const int32_t read = ReadAdapterConfig(&config, fileName, &trace);
+    const int32_t read = ReadAdapterConfig(&config, fileName, &trace, &reads);
     LogConfigDevice(device, fileName, config, trace);
     if (read != 0) return read;
     if (config.ConfigKind < 0 || config.ConfigKind >= kConfigKindCount) return ERR_BAD_CONFIG;
-    const RedirectChain chain{device, outer};
+    const RedirectChain chain{device, outer, &reads};
     return kConfigOpens[config.ConfigKind].open(link, &config.Params, &chain);
 }
 

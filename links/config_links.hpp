@@ -7,6 +7,7 @@
 #include "core/link_handle.hpp"
 #include "core/open_table.hpp"
 #include "links/adapter_config.hpp"
+#include "links/config_reads.hpp"
 #include "links/serial_links.hpp"
 
 namespace zem {
@@ -20,6 +21,7 @@ namespace zem {
 struct RedirectChain {
     int16_t device;
     const RedirectChain* outer;
+    ConfigReads* reads;  // the values the chain has read, shared by its calls
 };
 
 using ConfigOpenFn = int32_t (*)(LinkHandle* link, void* params, const RedirectChain* chain);

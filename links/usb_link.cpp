@@ -7,10 +7,13 @@
 extern "C" {
 
 // The module finds in the block's first word the number of USB links that
-// will be counted open if this open succeeds.
+// will be counted open if this open succeeds. A count beyond what the
+// signed 16-bit word holds reads as 32,767, "that many or more": never as
+// a negative number, nor wrapped round to a count of a few.
 ZEM_API int32_t ZEM_CALL InitUSBLink(LinkHandle* link, void* params) {
     using namespace zem;
     const OpenOperation& open = kInitUSBLink;
+    const Hold<SlotLock> hold(LockOf(open.slot));
 
     ModuleName fileName;
     CopyModuleName(UsbModuleFile(CurrentPlatform().QueryVersion()), fileName);
@@ -23,7 +26,7 @@ ZEM_API int32_t ZEM_CALL InitUSBLink(LinkHandle* link, void* params) {
     ++state.openCount;
     if (params != nullptr) {
         auto* block = static_cast<uint8_t*>(params);
-        const auto count = static_cast<uint16_t>(state.openCount);
+        const auto count = static_cast<uint16_t>(state.openCount < INT16_MAX ? state.openCount : INT16_MAX);
         block[0] = static_cast<uint8_t>(count);
         block[1] = static_cast<uint8_t>(count >> 8);
     }

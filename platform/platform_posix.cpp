@@ -3,6 +3,7 @@
 // reader in place of the Windows profile reader.
 #include <dlfcn.h>
 #include <link.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <climits>
@@ -56,6 +57,10 @@ public:
         snprintf(out, size, "%s", realpath(map->l_name, full) != nullptr ? full : map->l_name);
     }
     bool BindsModulesToThemselves() override { return !ZEM_SANITIZER_BUILD; }
+    bool ReadProfileStrings(ProfileRead* reads, uint32_t count, const char* fileName) override {
+        ReadIniStrings(reads, count, fileName);
+        return true;
+    }
 };
 
 constinit PosixPlatform g_posix;
@@ -67,5 +72,6 @@ Platform& OsPlatform() { return g_posix; }
 void YieldToOtherThreads() { sched_yield(); }
 
 void SendToDebugger(const char*) {}
+uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
 
 }  // namespace zem

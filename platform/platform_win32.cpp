@@ -72,5 +72,6 @@ Platform& OsPlatform() { return g_win32; }
 void YieldToOtherThreads() { Sleep(0); }
 
 void SendToDebugger(const char* line) { OutputDebugStringA(line); }
+uintptr_t CurrentThreadId() { return GetCurrentThreadId(); }
 
 }  // namespace zem

@@ -1,7 +1,10 @@
 // The INI reader that stands in for the Windows profile reader on Linux.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "core/platform.hpp"
 
 namespace zem {
 
@@ -10,5 +13,14 @@ namespace zem {
 // missing. Returns the number of bytes copied, the NUL not counted.
 uint32_t ReadIniString(const char* section, const char* key, const char* fallback, char* out, uint32_t size,
                        const char* fileName);
+
+// Answers every read of the batch as ReadIniString would, in one pass over
+// the file.
+void ReadIniStrings(ProfileRead* reads, uint32_t count, const char* fileName);
+
+// The same scan over bytes in memory, handed to the scanner in pieces of
+// at most piece bytes (0: whole), for tests that look for faults at the
+// edges of the reader's buffer.
+void ScanIniText(ProfileRead* reads, uint32_t count, const char* text, size_t size, size_t piece = 0);
 
 }  // namespace zem

@@ -13,15 +13,10 @@ for preset in native sanitize tsan win32 win64; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset"
   if [ "$preset" = sanitize ]; then
-    # The configuration reader under libFuzzer for a bounded time, from the
-    # seed configurations; new inputs go to a folder that is thrown away.
+    # Every fuzz target under libFuzzer for a bounded time, on all cores;
+    # a finding fails the run.
     echo "== fuzz"
-    cmake --preset fuzz >/dev/null
-    cmake --build --preset fuzz -j "$jobs"
-    found=$(mktemp -d)
-    (cd build/fuzz && bin/zemlink_config_fuzz -max_total_time=20 -timeout=10 -print_final_stats=1 \
-      "$found" ../../tests/config/fuzz_seeds)
-    rm -rf "$found"
+    scripts/fuzz.sh 30
   fi
 done
 

@@ -103,6 +103,9 @@ const StringCase kParameterStrings[] = {
     {"ISA 0x-",                          Fails(ERR_BAD_CONFIG)},
     {"ISA",                              Fails(ERR_BAD_CONFIG)},
     {"DISABLE",                          Fails(ERR_BAD_CONFIG)},
+    // Two kind words: "ISA" inside "DISABLE" is sought before "TCP/IP".
+    {"TCP/IP DISABLE IP=1.2.3.4 PORT=5", Fails(ERR_BAD_CONFIG)},
+    {"TCP/IP DISABLE IP=1.2.3.4 PORT=5 0x300,2", Card(0x300, 2)},
     {"TCP/IP IP=192.168.0.10 PORT=5000", Tcp(192, 168, 0, 10, 5000)},
     {"TCP/IP IP=10.1 PORT=7",            Tcp(10, 1, 0, 0, 7)},
     {"PORT=-3 TCP/IP IP= 1. 2",          Tcp(1, 2, 0, 0, -3)},
@@ -224,6 +227,9 @@ struct DeviceCase {
 const DeviceCase kDeviceEntries[] = {
     {"Rig",  "USB adapter",               "HighSpeed",          Usb(1)},
     {"Rig",  "USB adapter",               "",                   Usb(0)},
+    // HighSpeed counts in the parameter string only.
+    {"Rig",  "USB HighSpeed adapter",     "",                   Usb(0)},
+    {"Rig",  "USB HighSpeed adapter",     "USB",                Usb(0)},
     {"",     "COM port",                  "COM4 B9600",         Serial(CONFIG_SERIAL, 3, 0)},
     {"Rig",  "Adapter 1",                 "COM1",               Fails(ERR_BAD_CONFIG)},
     {"Rig",  "TCP/IP link",               "IP=1.2.3.4 PORT=9",  Fails(ERR_BAD_CONFIG)},

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "core/module_lifecycle.hpp"
@@ -246,6 +249,83 @@ TEST_F(Redirect, AnEntryNamingItsOwnDeviceOpensSerial) {
     EXPECT_EQ(KindOf(link), KIND_SERIAL);
     ASSERT_EQ(fake.calls.size(), 1u);
     EXPECT_EQ(fake.calls[0].blockWord, 200 | 5 << 8);
+}
+
+// Where the reader answers a batch in one pass, a chain reads its devices
+// ahead: every open and result as when each device reads the file itself,
+// in a few passes instead of one per device.
+struct ChainCase {
+    const char* name;
+    std::map<std::string, std::string> profile;
+    uint8_t firstByte;
+    int32_t serialResult;
+};
+
+std::map<std::string, std::string> Cycle(int from, int to, const char* tail) {
+    std::map<std::string, std::string> profile;
+    for (int device = from; device <= to; ++device)
+        profile["ZEMInformation" + std::to_string(device) + "/ZEMParams"] =
+            "COM" + std::to_string(device == to ? from : device + 1) + tail;
+    return profile;
+}
+
+const ChainCase kChains[] = {
+    {"156-device cycle into serial", Cycle(100, 255, " B19200"), 100, 0},
+    {"156-device cycle, serial fails", Cycle(100, 255, ""), 180, 9},
+    {"chain through device entries and DI replacements",
+     {{"ZEMInformation100/ZEMParams", "COM101"},
+      {"DeviceInformation101/DeviceName", "a"}, {"DeviceInformation101/DeviceDescription", "COM port"},
+      {"DeviceInformation101/DeviceParams", "DI 7"}, {"ZEMInformation7/ZEMParams", "COM102"},
+      {"DeviceInformation102/DeviceName", "b"}, {"DeviceInformation102/DeviceDescription", "COM port"},
+      {"DeviceInformation102/DeviceParams", "DISABLE"}, {"DeviceInformation102/ZEMParams", "COM103 B9600"},
+      {"DeviceInformation103/DeviceName", "c"}, {"DeviceInformation103/DeviceDescription", "USB"},
+      {"DeviceInformation103/DeviceParams", "HighSpeed"}},
+     100, 0},
+    {"chain ending in a device that does not parse",
+     {{"ZEMInformation100/ZEMParams", "COM101"}, {"ZEMInformation101/ZEMParams", "COM140"},
+      {"ZEMInformation140/ZEMParams", "TCP/IP IP=1"}},
+     100, 0},
+};
+
+struct ChainRun {
+    int32_t result;
+    LinkHandle link;
+    std::vector<std::pair<int, uint16_t>> calls;  // module and block word
+    bool operator==(const ChainRun&) const = default;
+};
+
+TEST(ChainReadAhead, GivesTheOpensOfAReadPerValueInAFewPasses) {
+    for (const ChainCase& c : kChains) {
+        SCOPED_TRACE(c.name);
+        ChainRun runs[2];
+        for (bool batches : {false, true}) {
+            ResetLibraryState();
+            FakePlatform fake;
+            fake.answersBatches = batches;
+            fake.AddModule(kSerialFile);
+            fake.AddModule(kUsbFile);
+            fake.AddModule("QZLNKH32.DLL");
+            fake.AddModule("QZLNKT32.DLL");
+            fake.SetResult(kSerialFile, EntryId::InitCommLink, c.serialResult);
+            fake.profile = c.profile;
+            LinkParams block{};
+            block.Serial.ComPort = c.firstByte;
+            ChainRun& run = runs[batches];
+            run.link = 0x0707;
+            run.result = InitCommLink(&run.link, &block);
+            for (const FakeCall& call : fake.calls) run.calls.emplace_back(call.module, call.blockWord);
+            if (batches) {
+                EXPECT_GE(fake.batchPasses, 1);
+                EXPECT_LE(fake.batchPasses, 3);
+                EXPECT_LE(fake.profileFiles.size(), 10u) << "only the first two devices read value by value";
+            } else {
+                EXPECT_GT(fake.profileFiles.size(), 1u);
+            }
+            ResetLibraryState();
+        }
+        EXPECT_EQ(runs[1], runs[0]);
+        EXPECT_FALSE(runs[0].calls.empty());
+    }
 }
 
 }  // namespace

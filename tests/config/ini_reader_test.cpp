@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "platform/profile_reader.hpp"
+#include "tests/config/ini_reference.hpp"
 #include "tests/config/corpus/ini_corpus.hpp"
 #include "tests/config/ini_file.hpp"
 
@@ -49,6 +55,94 @@ TEST(IniReader, ReadsTheFileAnewAtEveryCall) {
     }
     IniFile file("ini_changing.ini", "[S]\nK=second\n");
     EXPECT_EQ(Ask(ReadIniString, "S", "K", file.path()), Expected("second"));
+}
+
+#if !defined(_WIN32)
+TEST(IniReader, DevicesAndPipesReadAsMissingWithoutWaiting) {
+    // A device that never ends and a pipe that nobody writes: either one
+    // would hold a reader that opens and reads anything.
+    ASSERT_EQ(mkfifo("ini_pipe.ini", 0600), 0);
+    for (const char* path : {"/dev/zero", "/dev/urandom", "./ini_pipe.ini", "/dev/null"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Ask(ReadIniString, "S", "K", path), Expected("INVALID"));
+    }
+    std::filesystem::remove("ini_pipe.ini");
+}
+#endif
+
+// The scanner takes the file in pieces; every cut of a file must give the
+// answers of the reader that held the file whole.
+ProfileAnswer AskPieces(const std::string& bytes, const std::string& section, const std::string& key, size_t piece) {
+    return Ask([&](const char* s, const char* k, const char* fallback, char* out, uint32_t size, const char*) {
+        ProfileRead read{s, k, fallback, out, size};
+        ScanIniText(&read, 1, bytes.data(), bytes.size(), piece);
+        return read.length;
+    }, section, key, nullptr);
+}
+
+ProfileAnswer AskReference(const std::string& bytes, const std::string& section, const std::string& key) {
+    return Ask([&](const char* s, const char* k, const char* fallback, char* out, uint32_t size, const char*) {
+        return reference::ReadIniReference(s, k, fallback, out, size, bytes.data(), bytes.size());
+    }, section, key, nullptr);
+}
+
+constexpr size_t kPieces[] = {1, 2, 3, 5, 64, 0};
+
+TEST(IniReader, AnyCutOfTheFileGivesTheSameAnswers) {
+    for (const IniRuleCase& c : kIniRuleCases) {
+        SCOPED_TRACE(c.name);
+        for (size_t piece : kPieces) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(AskPieces(c.file, c.section, c.key, piece), Expected(c.value));
+        }
+    }
+    for (const IniCorpusFile& c : kIniCorpus)
+        for (const std::string& section : c.sections)
+            for (const std::string& key : c.keys)
+                for (size_t piece : kPieces) {
+                    SCOPED_TRACE(std::string(c.name) + " [" + section + "] " + key + " piece " + std::to_string(piece));
+                    EXPECT_EQ(AskPieces(c.file, section, key, piece), AskReference(c.file, section, key));
+                }
+}
+
+// A batch answers each read as a lookup of its own would, whatever else it
+// asks for and in whatever order, buffers of every size among them.
+TEST(IniReader, ABatchAnswersEveryReadAsAlone) {
+    for (const IniCorpusFile& c : kIniCorpus) {
+        SCOPED_TRACE(c.name);
+        struct Expect {
+            std::string section, key;
+            uint32_t size;
+            std::string buffer;
+            uint32_t length;
+        };
+        std::vector<Expect> expected;
+        for (const std::string& section : c.sections)
+            for (const std::string& key : c.keys)
+                for (uint32_t size : {80u, 1u, 2u, 5u})
+                    expected.push_back({section, key, size, std::string(80, '\xA5'), 0});
+        // Twice over, so that a batch also holds the same read twice.
+        expected.insert(expected.end(), expected.begin(), expected.end());
+        std::vector<ProfileRead> reads;
+        for (Expect& e : expected) {
+            std::string alone(80, '\xA5');
+            e.length = reference::ReadIniReference(e.section.c_str(), e.key.c_str(), "INVALID", alone.data(), e.size,
+                                                   c.file.data(), c.file.size());
+            e.buffer.swap(alone);
+        }
+        std::vector<std::string> buffers(expected.size(), std::string(80, '\xA5'));
+        for (size_t i = 0; i < expected.size(); ++i)
+            reads.push_back({expected[i].section.c_str(), expected[i].key.c_str(), "INVALID", buffers[i].data(),
+                             expected[i].size});
+        IniFile file("ini_batch.ini", c.file);
+        ReadIniStrings(reads.data(), static_cast<uint32_t>(reads.size()), file.path());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE("[" + expected[i].section + "] " + expected[i].key + " size " +
+                         std::to_string(expected[i].size));
+            EXPECT_EQ(reads[i].length, expected[i].length);
+            EXPECT_EQ(buffers[i], expected[i].buffer);
+        }
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/link_handle.hpp"
@@ -160,6 +162,76 @@ TEST_F(Stress, ThousandsOfOpensAndClosesEndWithEveryModuleUnloaded) {
     }
     ASSERT_NO_FATAL_FAILURE(CheckLoader());
     for (const Kind& kind : kinds) EXPECT_FALSE(IsModuleLoaded(kind.file)) << kind.name;
+}
+
+// Opens and closes of one kind on many threads at once, each thread on its
+// own links: the slot's lock keeps the loads, counts and unloads apart, and
+// forwards between them need none.
+struct ThreadedKind {
+    const char* name;
+    int32_t(ZEM_CALL* open)(LinkHandle*, void*);
+    int32_t(ZEM_CALL* otherOpen)(LinkHandle*, void*);  // every other round
+    int32_t(ZEM_CALL* close)(LinkHandle);
+    int32_t(ZEM_CALL* setFile)(const char*);
+    const char* module;
+    uint8_t firstByte;  // of the block: 100 or more redirects the serial open
+};
+
+const ThreadedKind kThreadedKinds[] = {
+    {"serial", InitCommLink, InitCommLink, RestoreCommLink, SetSerialDLL, "standin_serial", 1},
+    // Through InitZEM, whose configuration is missing, back to the serial
+    // open: the redirect holds no lock while it runs.
+    {"serial by redirect", InitCommLink, InitCommLink, RestoreZEM, SetSerialDLL, "standin_serial", 150},
+    {"tcpip, both opens", InitTCP_IP, InitTCP_IPListen, RestoreTCP_IP, SetTcp_IpDLL, "standin_tcpip", 1},
+    {"usb", InitUSBLink, InitUSBLink, RestoreUSBLink, SetUsb2KDLL, "standin_usb2k", 1},
+};
+
+TEST(OpenThreads, EightThreadsOpenForwardAndCloseOneKindAndTheModuleIsGoneAfter) {
+    constexpr int kThreads = 8;
+#if defined(_WIN32)
+    // Each load of the stand-in under Wine costs a resource that its unload
+    // does not give back; a thousand loads or so use them up.
+    constexpr int kRounds = 100;
+#else
+    constexpr int kRounds = 1500;
+#endif
+    for (const ThreadedKind& kind : kThreadedKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string file = ModulePath(kind.module);
+        ASSERT_EQ(kind.setFile(file.c_str()), 0);
+        ASSERT_EQ(SetINIFile("no_such_configuration.ini"), 0);
+        std::atomic<bool> go{false};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go.load()) std::this_thread::yield();
+                for (int round = 0; round < kRounds; ++round) {
+                    LinkParams params{};
+                    params.Bytes[0] = kind.firstByte;
+                    LinkHandle link = 0;
+                    const auto open = round % 2 == 0 ? kind.open : kind.otherOpen;
+                    if (open(&link, &params) != 0) {
+                        ++wrong;
+                        continue;
+                    }
+                    // Sometimes two links at once, so that a close is not
+                    // always the last of its thread.
+                    LinkHandle second = 0;
+                    const bool two = (round + t) % 3 == 0 && kind.open(&second, &params) == 0;
+                    if (LoadZEMBuffer(link, static_cast<Word32>(t), 1, 2) != 0) ++wrong;
+                    if (PauseTimer(link) != 0) ++wrong;
+                    if (kind.close(link) != 0) ++wrong;
+                    if (two && kind.close(second) != 0) ++wrong;
+                }
+            });
+        }
+        go = true;
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_FALSE(IsModuleLoaded(file));
+    }
+    ASSERT_EQ(SetINIFile("QZM121032.ini"), 0);
 }
 
 }  // namespace

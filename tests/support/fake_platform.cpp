@@ -26,7 +26,9 @@ template <int M, EntryId id>
 int32_t OpenCalled(LinkHandle* link, void* params) {
     const int32_t result = Called(M, id, reinterpret_cast<uintptr_t>(link), reinterpret_cast<uintptr_t>(params));
     if (params != nullptr) memcpy(&ActiveFake().calls.back().blockWord, params, sizeof(uint16_t));
-    if (result == 0 && link != nullptr) *link = static_cast<LinkHandle>(ActiveFake().modules[M].nextInstance++);
+    FakePlatform::Module& module = ActiveFake().modules[M];
+    if (result == 0 && link != nullptr) *link = static_cast<LinkHandle>(module.nextInstance++);
+    if (result != 0 && link != nullptr && module.writesOnFailure) *link = static_cast<LinkHandle>(module.failureWord);
     return result;
 }
 
@@ -105,6 +107,12 @@ void FakePlatform::SetNextInstance(const std::string& file, uint16_t instance) {
     modules[ModuleIndex(file)].nextInstance = instance;
 }
 
+void FakePlatform::SetFailedOpenWrite(const std::string& file, uint16_t word) {
+    Module& module = modules[ModuleIndex(file)];
+    module.writesOnFailure = true;
+    module.failureWord = word;
+}
+
 bool FakePlatform::IsLoaded(const std::string& file) const {
     const int i = ModuleIndex(file);
     return i >= 0 && modules[i].references > 0;
@@ -139,6 +147,20 @@ uint32_t FakePlatform::ReadProfileString(const char* section, const char* key, c
     const std::string value = it == profile.end() ? fallback : it->second.substr(0, size - 1);
     memcpy(out, value.c_str(), value.size() + 1);
     return static_cast<uint32_t>(value.size());
+}
+
+bool FakePlatform::ReadProfileStrings(ProfileRead* reads, uint32_t count, const char* fileName) {
+    if (!answersBatches) return false;
+    ++batchPasses;
+    for (uint32_t i = 0; i < count; ++i) {
+        ProfileRead& r = reads[i];
+        auto it = profile.find(std::string(r.section) + "/" + r.key);
+        const std::string value = it == profile.end() ? r.fallback : it->second.substr(0, r.size - 1);
+        memcpy(r.out, value.c_str(), value.size() + 1);
+        r.length = static_cast<uint32_t>(value.size());
+    }
+    (void)fileName;
+    return true;
 }
 
 }  // namespace zem::test

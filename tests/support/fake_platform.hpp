@@ -38,6 +38,9 @@ public:
     void SetResult(const std::string& file, EntryId entry, int32_t result);
     // The instance number the module's next successful open writes.
     void SetNextInstance(const std::string& file, uint16_t instance);
+    // What the module's failing opens write into the handle word (by
+    // default they leave it alone).
+    void SetFailedOpenWrite(const std::string& file, uint16_t word);
 
     bool IsLoaded(const std::string& file) const;
     int ModuleIndex(const std::string& file) const;
@@ -49,7 +52,11 @@ public:
 
     // Profile reads are answered from this map: key "section/key".
     std::map<std::string, std::string> profile;
-    std::vector<std::string> profileFiles;  // file names that were read
+    std::vector<std::string> profileFiles;  // file names that were read, one value each
+    // Whether batches of reads are answered (in one pass each, as the Linux
+    // reader does), and the passes made.
+    bool answersBatches = false;
+    int batchPasses = 0;
 
     ModuleHandle OpenModule(const char* fileName) override;
     EntryAddress FindEntry(ModuleHandle module, const char* name) override;
@@ -57,6 +64,7 @@ public:
     VersionInfo QueryVersion() override { return version; }
     uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out, uint32_t size,
                                const char* fileName) override;
+    bool ReadProfileStrings(ProfileRead* reads, uint32_t count, const char* fileName) override;
 
     struct Module {
         std::string file;
@@ -64,6 +72,8 @@ public:
         int references = 0;
         int32_t results[kEntryCount] = {};
         uint16_t nextInstance = 1;
+        bool writesOnFailure = false;
+        uint16_t failureWord = 0;
     };
     Module modules[kFakeModuleCount];
     int moduleCount = 0;

@@ -3,6 +3,11 @@
 // picks its file by the Windows version and hands the module the count.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "core/entry_table.hpp"
 #include "core/module_lifecycle.hpp"
 #include "links/serial_links.hpp"
@@ -218,6 +223,133 @@ TEST_F(Links, UsbModuleRefusedOrMissingLeavesTheBlockAlone) {
     EXPECT_EQ(InitUSBLink(&link, &params), ERR_MODULE);
     EXPECT_EQ(params.Usb.OpenCount, 0x7777);
     EXPECT_EQ(StateOf(ModuleSlot::Usb).openCount, 0);
+}
+
+TEST_F(Links, AFailedOpenLeavesTheHandleWordAsTheModuleLeftIt) {
+    for (const OpenCase& c : kOpens) {
+        SCOPED_TRACE(c.name);
+        ResetLibraryState();
+        FakePlatform fresh;
+        fresh.AddModule(c.file);
+        fresh.SetResult(c.file, c.entry, 13);
+        // A word the module wrote, with no kind bits of its own.
+        fresh.SetFailedOpenWrite(c.file, 0x0ABC);
+        LinkHandle link = 0x7FFF;
+        LinkParams params{};
+        EXPECT_EQ(c.open(&link, &params), 13);
+        EXPECT_EQ(static_cast<uint16_t>(link), 0x0ABC);
+        EXPECT_EQ(StateOf(c.slot).openCount, 0);
+    }
+}
+
+// Each open's required set, entry by entry: a module that lacks exactly one
+// entry is refused when that entry's group is required and accepted when it
+// is not. The groups per open, as the module interface lists them.
+struct RequiredCase {
+    const char* open;
+    std::set<EntryGroup> groups;
+};
+using G = EntryGroup;
+const RequiredCase kRequired[] = {
+    {"InitCommLink", {G::OwnSerial, G::Baud, G::Common, G::Full, G::Rm}},
+    {"InitPCCard", {G::OwnPCCard, G::Common, G::Full, G::Rm}},
+    {"InitTCP_IP", {G::OwnTcpIp, G::Common, G::Full, G::Extended, G::Rm}},
+    {"InitTCP_IPListen", {G::OwnTcpIp, G::Common, G::Full, G::Extended}},
+    {"OpenSerialH", {G::OwnSerial, G::Baud, G::Common, G::Full, G::Extended, G::Rm}},
+    {"InitUSBLink", {G::OwnUsb, G::Common, G::Full, G::Extended, G::Rm}},
+    {"OpenSerialN", {G::OwnSerial, G::Baud, G::Common, G::Rm}},
+    {"OpenWireless", {G::OwnSerial, G::Baud, G::Common, G::Full, G::Rm}},
+};
+
+int32_t OpenLacking(const OpenCase& c, const char* entry, bool& loadedAfter) {
+    ResetLibraryState();
+    FakePlatform fresh;
+    fresh.AddModule(c.file, {entry});
+    LinkHandle link = 0;
+    LinkParams params{};
+    const int32_t result = c.open(&link, &params);
+    loadedAfter = fresh.IsLoaded(c.file);
+    ResetLibraryState();
+    return result;
+}
+
+TEST_F(Links, EachRequiredSetIsCheckedEntryByEntry) {
+    for (const OpenCase& c : kOpens) {
+        const RequiredCase* required = nullptr;
+        for (const RequiredCase& r : kRequired)
+            if (strcmp(r.open, c.name) == 0) required = &r;
+        ASSERT_NE(required, nullptr) << c.name;
+        for (const EntryInfo& entry : kEntries) {
+            SCOPED_TRACE(std::string(c.name) + " lacking " + entry.name);
+            const bool isRequired = required->groups.count(entry.group) != 0;
+            bool loaded = false;
+            const int32_t result = OpenLacking(c, entry.name, loaded);
+            if (isRequired) {
+                EXPECT_EQ(result, ERR_MODULE);
+                EXPECT_FALSE(loaded);
+            } else {
+                // Lacking the open entry of another kind or sort is no
+                // reason to refuse; the open's own entry is never lacking
+                // here since it is in its own group.
+                EXPECT_EQ(result, 0);
+                EXPECT_TRUE(loaded);
+            }
+        }
+    }
+}
+
+TEST_F(Links, SerialNNeedsReceiveMailBoxButNotTransmitMailBox) {
+    const OpenCase& serialN = kOpens[6];
+    ASSERT_STREQ(serialN.name, "OpenSerialN");
+    bool loaded = false;
+    EXPECT_EQ(OpenLacking(serialN, "ReceiveMailBox", loaded), ERR_MODULE);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(OpenLacking(serialN, "TransmitMailBox", loaded), 0);
+    EXPECT_TRUE(loaded);
+}
+
+// The count of open links does not wrap where a 16-bit count would: the
+// 32,768th link and beyond are counted, and only the last close unloads.
+TEST_F(Links, TheOpenCountGoesBeyond32767AndBackDownToTheLastClose) {
+    fake.AddModule("QZLNKI32.DLL");
+    constexpr int kLinks = 40000;
+    LinkParams params{};
+    for (int i = 0; i < kLinks; ++i) {
+        fake.SetNextInstance("QZLNKI32.DLL", 1);
+        LinkHandle link = 0;
+        ASSERT_EQ(InitPCCard(&link, &params), 0) << i;
+    }
+    EXPECT_EQ(StateOf(ModuleSlot::PCCard).openCount, kLinks);
+    for (int i = 0; i < kLinks - 1; ++i) ASSERT_EQ(RestorePCCard(static_cast<LinkHandle>(KIND_PCCARD | 1)), 0);
+    EXPECT_TRUE(fake.IsLoaded("QZLNKI32.DLL")) << "one link is still open";
+    EXPECT_EQ(StateOf(ModuleSlot::PCCard).openCount, 1);
+    ASSERT_EQ(RestorePCCard(static_cast<LinkHandle>(KIND_PCCARD | 1)), 0);
+    EXPECT_FALSE(fake.IsLoaded("QZLNKI32.DLL"));
+}
+
+// The USB module reads the count in a 16-bit word: exact up to 32,767, and
+// 32,767 ("that many or more") for every link beyond, never negative or
+// wrapped round to a small count.
+TEST_F(Links, TheUsbBlockHoldsTheCountUpTo32767AndStaysThereBeyond) {
+    fake.AddModule("QZLNKU2K.DLL");
+    LinkParams params{};
+    std::vector<uint16_t> words;
+    for (int i = 1; i <= 65540; ++i) {
+        fake.SetNextInstance("QZLNKU2K.DLL", 1);
+        LinkHandle link = 0;
+        ASSERT_EQ(InitUSBLink(&link, &params), 0) << i;
+        if (i <= 2 || (i >= 32766 && i <= 32769) || i >= 65535) words.push_back(params.Usb.OpenCount);
+        fake.calls.clear();
+    }
+    EXPECT_EQ(words, (std::vector<uint16_t>{1, 2, 32766, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767,
+                                            32767}));
+    EXPECT_EQ(StateOf(ModuleSlot::Usb).openCount, 65540);
+    // A failed open beyond the limit leaves the count as it was.
+    fake.SetResult("QZLNKU2K.DLL", EntryId::InitUSBLink, 12);
+    LinkHandle link = 0;
+    EXPECT_EQ(InitUSBLink(&link, &params), 12);
+    EXPECT_EQ(params.Usb.OpenCount, 32767);
+    EXPECT_EQ(StateOf(ModuleSlot::Usb).openCount, 65540);
 }
 
 }  // namespace
