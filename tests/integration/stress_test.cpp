@@ -188,13 +188,7 @@ const ThreadedKind kThreadedKinds[] = {
 
 TEST(OpenThreads, EightThreadsOpenForwardAndCloseOneKindAndTheModuleIsGoneAfter) {
     constexpr int kThreads = 8;
-#if defined(_WIN32)
-    // Each load of the stand-in under Wine costs a resource that its unload
-    // does not give back; a thousand loads or so use them up.
-    constexpr int kRounds = 100;
-#else
     constexpr int kRounds = 1500;
-#endif
     for (const ThreadedKind& kind : kThreadedKinds) {
         SCOPED_TRACE(kind.name);
         const std::string file = ModulePath(kind.module);
