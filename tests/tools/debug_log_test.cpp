@@ -12,6 +12,7 @@
 #include "core/module_names.hpp"
 #include "core/platform.hpp"
 #include "tests/support/module_files.hpp"
+#include "tests/tools/foreign_headers.hpp"
 #include "zemlink.h"
 
 namespace zem::test {
@@ -83,15 +84,18 @@ TEST_F(DebugLog, NamesEachRefusedModuleWithItsReason) {
               "\": lacks ReadZEMChecksum; the open returns 41\n",
           "zemlink: unload (serial): unloaded module "}},
     };
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(_WIN64)
+    // 64-bit Windows compilers do not decorate stdcall names.
     cases.push_back({ModulePath("tools_decorated"),
                      {"refused module \"" + ModulePath("tools_decorated") + "\": lacks InitCommLink, RestoreCommLink,",
                       "exported only with a decorated name: InitCommLink as InitCommLink@8, RestoreCommLink as "
                       "RestoreCommLink@4,",
                       "ReadZEMChecksum as ReadZEMChecksum@8", "-Wl,--kill-at"}});
-    cases.push_back({ModulePath("tools_x64_module"),
-                     {"cannot load module \"" + ModulePath("tools_x64_module") + "\": error 193: ",
-                      "; a 64-bit module; this library is 32-bit; the open returns 41\n"}});
+#endif
+#if defined(_WIN32)
+    cases.push_back({ModulePath("tools_other_bits_module"),
+                     {"cannot load module \"" + ModulePath("tools_other_bits_module") + "\": error 193: ",
+                      "; " + kForeignPeReason + "; the open returns 41\n"}});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
@@ -106,24 +110,11 @@ TEST_F(DebugLog, NamesEachRefusedModuleWithItsReason) {
 // Files with the header of a module for another machine; the loader
 // refuses them whatever the rest holds.
 TEST_F(DebugLog, NamesAModuleFileOfAnotherMachine) {
-    std::string pe(0x40 + 26, '\0');
-    pe[0] = 'M', pe[1] = 'Z', pe[0x3c] = 0x40;
-    pe.replace(0x40, 4, std::string("PE\0\0", 4));
-    pe[0x44] = 0x64, pe[0x45] = static_cast<char>(0x86);  // x86-64
-    pe[0x58] = 0x0b, pe[0x59] = 0x02;                        // PE32+
-    std::string elf(64, '\0');
-    elf.replace(0, 4, "\x7f" "ELF");
-    elf[4] = 1, elf[5] = 1, elf[18] = 3;  // 32-bit, x86
     struct Case {
         std::string file, contents, reason;
     } cases[] = {
-#if defined(_WIN32)
-        {"debug_pe64.dll", pe, "; a 64-bit module; this library is 32-bit;"},
-        {"debug_elf32.so", elf, "; a Linux module (32-bit x86); this library is for Windows (32-bit x86);"},
-#else
-        {"debug_pe64.dll", pe, "; a Windows module (64-bit x86-64); this library is for Linux (64-bit x86-64);"},
-        {"debug_elf32.so", elf, "; a 32-bit module; this library is 64-bit;"},
-#endif
+        {"debug_foreign.dll", ForeignPeHeader(), "; " + kForeignPeReason + ";"},
+        {"debug_elf32.so", Elf32Header(), "; " + kElf32Reason + ";"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "tests/support/module_files.hpp"
+#include "tests/tools/foreign_headers.hpp"
 #include "tests/tools/json_value.hpp"
 #include "tools/inspect/inspect.hpp"
 
@@ -208,18 +209,9 @@ TEST(InspectModule, TheLibraryFileItselfIsRefusedByEveryOpen) {
 
 // Files with the header of a module for another machine.
 TEST(InspectModule, NamesAFileOfAnotherMachineType) {
-    std::string pe(0x40 + 26, '\0');
-    pe[0] = 'M', pe[1] = 'Z', pe[0x3c] = 0x40;
-    pe.replace(0x40, 4, std::string("PE\0\0", 4));
-    pe[0x44] = 0x64, pe[0x45] = static_cast<char>(0x86);  // x86-64
-    pe[0x58] = 0x0b, pe[0x59] = 0x02;                        // PE32+
-    const std::string file = "inspect_pe64.dll";
-    std::ofstream(file, std::ios::binary) << pe;
-#if defined(_WIN32)
-    const std::string machine = "a 64-bit module; this library is 32-bit";
-#else
-    const std::string machine = "a Windows module (64-bit x86-64); this library is for Linux (64-bit x86-64)";
-#endif
+    const std::string file = "inspect_foreign.dll";
+    std::ofstream(file, std::ios::binary) << ForeignPeHeader();
+    const std::string& machine = kForeignPeReason;
     Output json;
     EXPECT_EQ(RunInspect({"--json", "module", "./" + file}, json), inspect::EXIT_NO_FILE);
     Json report;
@@ -237,10 +229,19 @@ TEST(InspectModule, NamesAFileOfAnotherMachineType) {
 }
 
 #if defined(_WIN32)
-TEST(InspectModule, NamesDecoratedExportsAndA64BitDll) {
+// Only 32-bit Windows compilers decorate stdcall names; built the same way,
+// a 64-bit module exports the plain names and every open accepts it.
+TEST(InspectModule, NamesDecoratedExports) {
     Output output;
-    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_decorated")}, output), inspect::EXIT_REFUSED);
     Json report;
+#if defined(_WIN64)
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_decorated")}, output), inspect::EXIT_REPORTED);
+    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+    EXPECT_EQ(report["exported"].items.size(), 60u);
+    EXPECT_TRUE(report["decorated"].items.empty()) << output.out;
+    EXPECT_TRUE(report["reasons"].items.empty()) << output.out;
+#else
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_decorated")}, output), inspect::EXIT_REFUSED);
     ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
     ASSERT_EQ(report["decorated"].items.size(), 60u);
     EXPECT_EQ(report["decorated"][0]["entry"].text, "InitCommLink");
@@ -248,11 +249,15 @@ TEST(InspectModule, NamesDecoratedExportsAndA64BitDll) {
     ASSERT_EQ(report["reasons"].items.size(), 1u);
     EXPECT_NE(report["reasons"][0].text.find("RestoreCommLink as RestoreCommLink@4"), std::string::npos);
     EXPECT_NE(report["reasons"][0].text.find("-Wl,--kill-at"), std::string::npos);
+#endif
+}
 
-    Output x64;
-    EXPECT_EQ(RunInspect({"module", ModulePath("tools_x64_module")}, x64), inspect::EXIT_NO_FILE);
-    EXPECT_NE(x64.err.find("error 193: "), std::string::npos) << x64.err;
-    EXPECT_NE(x64.err.find("The file is a 64-bit module; this library is 32-bit.\n"), std::string::npos) << x64.err;
+// The same module built by the compiler of the other bitness.
+TEST(InspectModule, NamesADllOfTheOtherBitness) {
+    Output output;
+    EXPECT_EQ(RunInspect({"module", ModulePath("tools_other_bits_module")}, output), inspect::EXIT_NO_FILE);
+    EXPECT_NE(output.err.find("error 193: "), std::string::npos) << output.err;
+    EXPECT_NE(output.err.find("The file is " + kForeignPeReason + ".\n"), std::string::npos) << output.err;
 }
 #else
 TEST(InspectModule, WarnsOfOwnEntriesCalledThroughTheDynamicLinker) {
