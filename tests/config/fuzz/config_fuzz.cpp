@@ -148,10 +148,12 @@ void ReadSomeValues(const uint8_t* data, size_t size) {
         Check(reads[i].length < reads[i].size && outs[i][reads[i].length] == '\0');
         for (uint32_t j = reads[i].size; j < sizeof(outs[i]); ++j) Check(outs[i][j] == 0x5A);
     }
-    // Every read of 80 bytes against the reference, and by turns a small
-    // one and one name alone, as it is in the batch.
+    // Against the reference, which scans the whole file for each name: by
+    // turns half the reads of 80 bytes, and a quarter of the small ones and
+    // of the names alone, as they are in the batch. Over a few inputs of one
+    // shape every read is checked.
     for (int i = 0; i < kReads; i += 2) {
-        CheckAgainstReference(reads[i], outs[i], reads[i].length);
+        if (i / 2 % 2 == static_cast<int>(size % 2)) CheckAgainstReference(reads[i], outs[i], reads[i].length);
         if (i / 2 % 4 != static_cast<int>(size / 3 % 4)) continue;
         CheckAgainstReference(reads[i + 1], outs[i + 1], reads[i + 1].length);
         char out[80];
