@@ -44,12 +44,14 @@ struct Shape<int32_t(ZEM_CALL*)(uint16_t, P...)> {
 }  // namespace zem::stub
 
 // Clears the high bits of the stack word at offset if it carries a narrow
-// argument: one store each, no load.
+// argument, the whole word at once: an entry that reads the word whole
+// then takes it from this one store, where a store of the high half alone
+// beside the caller's word would make the processor wait for both.
 #define ZEM_STUB_NARROW(width, offset)        \
     ".if " width " == 8\n\t"                  \
     "andl $0xff, " offset "(%%esp)\n\t"       \
     ".elseif " width " == 16\n\t"             \
-    "movw $0, 2+" offset "(%%esp)\n\t"        \
+    "andl $0xffff, " offset "(%%esp)\n\t"     \
     ".endif\n\t"
 
 // The body of the forwarder of entry id along route. The handle word is at
