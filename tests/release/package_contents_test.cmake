@@ -53,10 +53,15 @@ get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 get_filename_component(WORK ${WORK} ABSOLUTE)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-set(headers include/zemlink.h include/zemlink_entries.h include/zemlink_params.h include/zemlink_results.h
-            include/zemlink_types.h include/zemlink_version.h)
+set(headers include/zemlink.h include/zemlink.hpp include/zemlink_entries.h include/zemlink_module.h
+            include/zemlink_opens.h include/zemlink_params.h include/zemlink_results.h include/zemlink_types.h
+            include/zemlink_version.h)
+# The CMake package, with zemlink_add_module and the skeleton module for
+# module writers.
 set(cmake_package lib/cmake/zemlink/zemlinkConfig.cmake lib/cmake/zemlink/zemlinkConfigVersion.cmake
-                  lib/cmake/zemlink/zemlinkTargets-relwithdebinfo.cmake lib/cmake/zemlink/zemlinkTargets.cmake)
+                  lib/cmake/zemlink/zemlinkTargets-relwithdebinfo.cmake lib/cmake/zemlink/zemlinkTargets.cmake
+                  lib/cmake/zemlink/ZemModules.cmake
+                  share/doc/zemlink/examples/module/CMakeLists.txt share/doc/zemlink/examples/module/skeleton_module.c)
 set(docs share/doc/zemlink/guide.md share/doc/zemlink/zemlink.ini)
 string(REGEX MATCH "^[0-9]+" major ${VERSION})
 
