@@ -2,6 +2,7 @@
 // made from the entry list: the export of the entry's name and shape, with
 // the route of the entry's call set.
 #include "forward/export_params.hpp"
+#include "forward/forwarded_entries.hpp"
 #include "forward/routes.hpp"
 #include "zemlink.h"
 
@@ -22,20 +23,15 @@
       }
 #endif
 
-// The route of each call set. The open and close entries have exports of
-// their own.
-#define ZEM_FORWARDER_OwnSerial(name, shape)
-#define ZEM_FORWARDER_OwnPCCard(name, shape)
-#define ZEM_FORWARDER_OwnTcpIp(name, shape)
-#define ZEM_FORWARDER_OwnUsb(name, shape)
-#define ZEM_FORWARDER_Common(name, shape) ZEM_FORWARDER(name, shape, kStandardRoute)
-#define ZEM_FORWARDER_Rm(name, shape) ZEM_FORWARDER(name, shape, kStandardRoute)
-#define ZEM_FORWARDER_Full(name, shape) ZEM_FORWARDER(name, shape, kNoSerialNRoute)
-#define ZEM_FORWARDER_Baud(name, shape) ZEM_FORWARDER(name, shape, kBaudRoute)
-#define ZEM_FORWARDER_Extended(name, shape) ZEM_FORWARDER(name, shape, kExtendedRoute)
+// The route of each forwarded call set.
+#define ZEM_ROUTE_Common kStandardRoute
+#define ZEM_ROUTE_Rm kStandardRoute
+#define ZEM_ROUTE_Full kNoSerialNRoute
+#define ZEM_ROUTE_Baud kBaudRoute
+#define ZEM_ROUTE_Extended kExtendedRoute
 
 extern "C" {
-#define ZEM_FORWARDER_OF(name, group, shape) ZEM_FORWARDER_##group(name, shape)
+#define ZEM_FORWARDER_OF(name, group, shape) ZEM_IF_FORWARDED(group, ZEM_FORWARDER(name, shape, ZEM_ROUTE_##group))
 ZEM_ENTRIES(ZEM_FORWARDER_OF)
 #undef ZEM_FORWARDER_OF
 }  // extern "C"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/entry_ids.hpp"
+#include "forward/forwarded_entries.hpp"
 #include "tests/forward/forward_floor.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
@@ -94,17 +95,7 @@ struct Forwarder {
 
 #define FORWARDER(name, shape) \
     {zem::EntryId::name, #name, #shape, &Ways<ZemEntry_##name>::Time<&::name, &::Floor_##name>},
-// The open and close entries have exports of their own, not forwarders.
-#define FORWARDER_OwnSerial(name, shape)
-#define FORWARDER_OwnPCCard(name, shape)
-#define FORWARDER_OwnTcpIp(name, shape)
-#define FORWARDER_OwnUsb(name, shape)
-#define FORWARDER_Baud(name, shape) FORWARDER(name, shape)
-#define FORWARDER_Common(name, shape) FORWARDER(name, shape)
-#define FORWARDER_Full(name, shape) FORWARDER(name, shape)
-#define FORWARDER_Extended(name, shape) FORWARDER(name, shape)
-#define FORWARDER_Rm(name, shape) FORWARDER(name, shape)
-#define FORWARDER_ROW(name, group, shape) FORWARDER_##group(name, shape)
+#define FORWARDER_ROW(name, group, shape) ZEM_IF_FORWARDED(group, FORWARDER(name, shape))
 const Forwarder kForwarders[] = {ZEM_ENTRIES(FORWARDER_ROW)};
 #undef FORWARDER_ROW
 

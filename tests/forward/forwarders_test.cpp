@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/entry_table.hpp"
+#include "forward/forwarded_entries.hpp"
 #include "tests/support/fake_platform.hpp"
 #include "zemlink.h"
 
@@ -128,17 +129,7 @@ struct Forwarder {
 
 #define FORWARDER(name, shape) \
     {EntryId::name, #name, #shape, &ExportCall<decltype(&::name)>::Invoke<&::name>},
-// The open and close entries have exports of their own, not forwarders.
-#define FORWARDER_OwnSerial(name, shape)
-#define FORWARDER_OwnPCCard(name, shape)
-#define FORWARDER_OwnTcpIp(name, shape)
-#define FORWARDER_OwnUsb(name, shape)
-#define FORWARDER_Baud(name, shape) FORWARDER(name, shape)
-#define FORWARDER_Common(name, shape) FORWARDER(name, shape)
-#define FORWARDER_Full(name, shape) FORWARDER(name, shape)
-#define FORWARDER_Extended(name, shape) FORWARDER(name, shape)
-#define FORWARDER_Rm(name, shape) FORWARDER(name, shape)
-#define FORWARDER_ROW(name, group, shape) FORWARDER_##group(name, shape)
+#define FORWARDER_ROW(name, group, shape) ZEM_IF_FORWARDED(group, FORWARDER(name, shape))
 const Forwarder kForwarders[] = {ZEM_ENTRIES(FORWARDER_ROW)};
 
 const ExpectedRoute& RouteOf(const Forwarder& f) {
