@@ -16,6 +16,7 @@
 
 #include "core/entry_ids.hpp"
 #include "tests/support/module_files.hpp"
+#include "tests/support/stack_call.hpp"
 #include "zemlink.h"
 #include "zemlink_def_exports.h"
 
@@ -106,41 +107,6 @@ int32_t CallWithWords(void* fn, const Word* w, size_t count) {
     ADD_FAILURE() << "no forwarder takes " << count << " arguments";
     return -1;
 }
-
-#if defined(_WIN32) && defined(__i386__)
-// Pushes count words, calls fn, and tells how many bytes fn removed from
-// the stack: a stdcall function removes exactly its own arguments. The
-// stack is put back whatever fn did, so a wrong count fails the test
-// instead of wrecking the caller.
-extern "C" int32_t CallCountingRemovedBytes(void* fn, const uint32_t* words, uint32_t count, uint32_t* removed)
-    asm("zem_call_counting_removed_bytes");
-asm(R"(
-    .text
-zem_call_counting_removed_bytes:
-    pushl %ebp
-    movl  %esp, %ebp
-    pushl %esi
-    movl  %esp, %esi
-    movl  16(%ebp), %ecx
-    movl  12(%ebp), %edx
-1:  testl %ecx, %ecx
-    jz    2f
-    pushl -4(%edx,%ecx,4)
-    decl  %ecx
-    jmp   1b
-2:  call  *8(%ebp)
-    movl  %esp, %ecx
-    subl  %esi, %ecx
-    movl  16(%ebp), %edx
-    leal  (%ecx,%edx,4), %ecx
-    movl  20(%ebp), %edx
-    movl  %ecx, (%edx)
-    movl  %esi, %esp
-    popl  %esi
-    popl  %ebp
-    ret
-)");
-#endif
 
 // The library, loaded as an application loads it.
 class Library {

@@ -13,6 +13,7 @@
 #include "core/entry_table.hpp"
 #include "forward/forwarded_entries.hpp"
 #include "tests/support/fake_platform.hpp"
+#include "tests/support/stack_call.hpp"
 #include "zemlink.h"
 
 namespace zem::test {
@@ -51,40 +52,9 @@ EntryAddress WordEntry(size_t count) {
 }
 
 #if defined(_WIN32) && defined(__i386__)
-// Pushes count words, calls fn and tells how many bytes fn removed from
-// the stack; the stack is put back whatever fn did.
-extern "C" int32_t CallRemoving(void* fn, const Word* words, uint32_t count, uint32_t* removed)
-    asm("zem_forward_words_call_removing");
-asm(R"(
-    .text
-zem_forward_words_call_removing:
-    pushl %ebp
-    movl  %esp, %ebp
-    pushl %esi
-    movl  %esp, %esi
-    movl  16(%ebp), %ecx
-    movl  12(%ebp), %edx
-1:  testl %ecx, %ecx
-    jz    2f
-    pushl -4(%edx,%ecx,4)
-    decl  %ecx
-    jmp   1b
-2:  call  *8(%ebp)
-    movl  %esp, %ecx
-    subl  %esi, %ecx
-    movl  16(%ebp), %edx
-    leal  (%ecx,%edx,4), %ecx
-    movl  20(%ebp), %edx
-    movl  %ecx, (%edx)
-    movl  %esi, %esp
-    popl  %esi
-    popl  %ebp
-    ret
-)");
-
 int32_t Call(void* fn, const Word* words, size_t count) {
     uint32_t removed = 0;
-    const int32_t result = CallRemoving(fn, words, static_cast<uint32_t>(count), &removed);
+    const int32_t result = CallCountingRemovedBytes(fn, words, static_cast<uint32_t>(count), &removed);
     EXPECT_EQ(removed, 4 * count) << "bytes of arguments removed";
     return result;
 }
