@@ -16,15 +16,7 @@
 namespace zem::test {
 namespace {
 
-#if defined(_WIN32)
-const std::string kHere = ".\\";
-const std::string kStandinFile = "zemlink_standin.dll";
-#else
-const std::string kHere = "./";
-const std::string kStandinFile = "zemlink_standin.so";
-#endif
-// The tests run in the build's program folder, beside the modules.
-const std::string kStandin = kHere + kStandinFile;
+const std::string kStandin = kHere + "zemlink_standin" + kSuffix;
 const std::string kConfig = kHere + "cpp_link_test.ini";
 
 class CppLink : public ::testing::Test {
@@ -197,7 +189,7 @@ TEST_F(CppLink, FailedOpensReturnTheResultOrThrowIt) {
     // Refusals of the library.
     EXPECT_EQ(Link::FromConfig(9).error(), errc::port_name);
     EXPECT_EQ(Link::FromConfig(77).error(), errc::bad_config);
-    ASSERT_FALSE(zem::SetIsaDLL(kHere + "no_such_module" + kStandinFile.substr(kStandinFile.rfind('.'))));
+    ASSERT_FALSE(zem::SetIsaDLL(kHere + "no_such_module" + kSuffix));
     const auto missing = Link::PCCard(PCCardParams{});
     EXPECT_FALSE(missing);
     EXPECT_EQ(missing.error(), errc::module);

@@ -13,14 +13,11 @@ namespace zem::test {
 namespace {
 
 #if defined(_WIN32)
-const std::string kHere = ".\\";
 const std::string kFolder = "..\\bin\\";
-const std::string kStandinFile = "zemlink_standin.dll";
 #else
-const std::string kHere = "./";
 const std::string kFolder = "../bin/";
-const std::string kStandinFile = "zemlink_standin.so";
 #endif
+const std::string kStandinFile = "zemlink_standin" + kSuffix;
 
 // A name of exactly `length` characters for `file` in the program folder
 // (the tests run there): "./" steps, and once "../bin/" where the count

@@ -12,14 +12,6 @@
 namespace zem::test {
 namespace {
 
-#if defined(_WIN32)
-const std::string kHere = ".\\";
-const std::string kSuffix = ".dll";
-#else
-const std::string kHere = "./";
-const std::string kSuffix = ".so";
-#endif
-
 TEST(TracerTexts, AFailedResultIsLoggedInWords) {
     // The tests run in the program folder, beside the tracer and its files.
     std::ofstream("cpp_tracer.ini", std::ios::binary) << "module = zemlink_standin" << kSuffix

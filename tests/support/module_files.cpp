@@ -60,9 +60,9 @@ void* Lookup(void* module, const char* name) {
 
 std::string ModulePath(const std::string& name) {
 #if defined(_WIN32)
-    return ProgramFolder() + "\\" + name + ".dll";
+    return ProgramFolder() + "\\" + name + kSuffix;
 #else
-    return ProgramFolder() + "/" + name + ".so";
+    return ProgramFolder() + "/" + name + kSuffix;
 #endif
 }
 

@@ -10,6 +10,16 @@
 
 namespace zem::test {
 
+// The tests run in the build's program folder, beside the modules: a name
+// with this folder in front is found there, not by the loader's search.
+#if defined(_WIN32)
+inline const std::string kHere = ".\\";
+inline const std::string kSuffix = ".dll";
+#else
+inline const std::string kHere = "./";
+inline const std::string kSuffix = ".so";
+#endif
+
 // The path of a module built beside the test program ("zemlink_standin"
 // gives .../zemlink_standin.dll or .../zemlink_standin.so).
 std::string ModulePath(const std::string& name);

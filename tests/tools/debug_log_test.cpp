@@ -18,11 +18,6 @@
 namespace zem::test {
 namespace {
 
-#if defined(_WIN32)
-const std::string kHere = ".\\";
-#else
-const std::string kHere = "./";
-#endif
 const std::string kLogFile = "debug_log_test.log";
 
 void SetSwitch(const char* value) {

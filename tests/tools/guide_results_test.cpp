@@ -13,12 +13,6 @@
 namespace zem::test {
 namespace {
 
-#if defined(_WIN32)
-const std::string kHere = ".\\";
-#else
-const std::string kHere = "./";
-#endif
-
 LinkHandle Handle(uint16_t kind, uint16_t instance) { return static_cast<LinkHandle>(kind | instance); }
 
 int32_t OpenConfigured(int16_t device) {

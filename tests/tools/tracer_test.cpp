@@ -16,14 +16,6 @@
 namespace zem::test {
 namespace {
 
-#if defined(_WIN32)
-const std::string kHere = ".\\";
-const std::string kSuffix = ".dll";
-#else
-const std::string kHere = "./";
-const std::string kSuffix = ".so";
-#endif
-// The tests run in the build's program folder, beside the modules.
 const std::string kTracer = kHere + "tools_tracer" + kSuffix;
 const std::string kLog = "tools_tracer.log";
 
