@@ -97,17 +97,6 @@ std::string DefDecoration(const std::string& name) {
     return "";
 }
 
-int32_t CallWithWords(void* fn, const Word* w, size_t count) {
-    switch (count) {
-        case 1: return reinterpret_cast<int32_t(ZEM_CALL*)(Word)>(fn)(w[0]);
-        case 2: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word)>(fn)(w[0], w[1]);
-        case 3: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word, Word)>(fn)(w[0], w[1], w[2]);
-        case 4: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word, Word, Word)>(fn)(w[0], w[1], w[2], w[3]);
-    }
-    ADD_FAILURE() << "no forwarder takes " << count << " arguments";
-    return -1;
-}
-
 // The library, loaded as an application loads it.
 class Library {
 public:

@@ -59,17 +59,6 @@ int32_t Call(void* fn, const Word* words, size_t count) {
     return result;
 }
 #else
-int32_t CallWithWords(void* fn, const Word* w, size_t count) {
-    switch (count) {
-        case 1: return reinterpret_cast<int32_t(ZEM_CALL*)(Word)>(fn)(w[0]);
-        case 2: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word)>(fn)(w[0], w[1]);
-        case 3: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word, Word)>(fn)(w[0], w[1], w[2]);
-        case 4: return reinterpret_cast<int32_t(ZEM_CALL*)(Word, Word, Word, Word)>(fn)(w[0], w[1], w[2], w[3]);
-    }
-    ADD_FAILURE() << "no forwarder takes " << count << " arguments";
-    return -1;
-}
-
 int32_t Call(void* fn, const Word* words, size_t count) { return CallWithWords(fn, words, count); }
 #endif
 

@@ -14,12 +14,8 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(prefix ${WORK}/prefix)
 run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(file include/zemlink_module.h include/zemlink_opens.h include/zemlink_entries.h
-             lib/cmake/zemlink/ZemModules.cmake)
-  if(NOT EXISTS ${prefix}/${file})
-    message(FATAL_ERROR "not installed: ${file}")
-  endif()
-endforeach()
+expect_installed(${prefix} include/zemlink_module.h include/zemlink_opens.h include/zemlink_entries.h
+                 lib/cmake/zemlink/ZemModules.cmake)
 
 set(configure_args -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
 if(WINDOWS)

@@ -4,6 +4,7 @@
 # not given) and stops the test with its output when it fails; OUT keeps
 # its standard output.
 # expect(text pattern what): stops the test when text does not match.
+# expect_installed(prefix file...): stops the test when a file is missing.
 function(run)
   cmake_parse_arguments(ARG "" "DIR;OUT" "COMMAND" ${ARGN})
   if(NOT ARG_DIR)
@@ -24,4 +25,12 @@ function(expect text pattern what)
   if(NOT text MATCHES "${pattern}")
     message(FATAL_ERROR "${what}: no match for\n  ${pattern}\nin:\n${text}")
   endif()
+endfunction()
+
+function(expect_installed prefix)
+  foreach(file IN LISTS ARGN)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "not installed: ${file}")
+    endif()
+  endforeach()
 endfunction()
