@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/entry_table.hpp"
+#include "core/file_probe.hpp"
 #include "core/module_header.hpp"
 #include "core/open_table.hpp"
 #include "core/refusal_reasons.hpp"
@@ -77,6 +78,42 @@ bool HasFolder(const char* fileName) {
 #endif
 }
 
+// The setting that names the module file of a slot.
+const char* SettingOf(ModuleSlot slot) {
+    constexpr const char* kSettings[kSlotCount] = {
+        "SetSerialDLL", "SetIsaDLL",     "SetTcp_IpDLL",  "SetSerialHDLL",
+        "SetUsb2KDLL (SetUsb98DLL on Windows 98 and Me)", "SetSerialNDLL", "SetWirelessDLL"};
+    return kSettings[SlotIndex(slot)];
+}
+
+// Why the configuration file may be the fault when neither of the device's
+// entries was found.
+void AddConfigFileHint(TextBuffer& line, const char* fileName) {
+#if defined(_WIN32)
+    if (!HasFolder(fileName)) {
+        line.Add("; a configuration name without a folder is looked for in the Windows folder: write \".\\%s\" "
+                 "for the current folder",
+                 fileName);
+        return;
+    }
+    const char* caseNote = "";
+#else
+    const char* caseNote = "; names are case-sensitive";
+#endif
+    switch (ProbeFile(fileName)) {
+        case FileState::Readable: return;
+        case FileState::Missing:
+            line.Add("; the file \"%s\" cannot be opened (missing or not readable%s), and a file that "
+                     "cannot be read holds no entries",
+                     fileName, caseNote);
+            return;
+        case FileState::Empty: line.Add("; the file \"%s\" is empty", fileName); return;
+        case FileState::NotRegular:
+            line.Add("; \"%s\" is not a regular file (a folder, a device or a pipe), which reads as empty", fileName);
+            return;
+    }
+}
+
 }  // namespace
 
 bool DebugLogOn() { return Destination() != kOff; }
@@ -119,7 +156,14 @@ void LogModuleLoad(ModuleSlot slot, EntrySet required, const char* fileName, Mod
             line.Add("; ");
             AddMachineMismatch(line, machine);
         }
-        line.Add("; the open returns %d", ERR_MODULE);
+#if !defined(_WIN32)
+        // Windows looks for a bare name in the current folder too; dlopen does not.
+        if (fileName[0] != '\0' && !HasFolder(fileName) && ProbeFile(fileName) == FileState::Readable)
+            line.Add("; the current folder holds \"%s\", but a name without a folder is looked for only on the "
+                     "loader's search path: write \"./%s\"",
+                     fileName, fileName);
+#endif
+        line.Add("; %s names the file; the open returns %d", SettingOf(slot), ERR_MODULE);
     }
     WriteDebugLine(line.Text());
 }
@@ -182,6 +226,30 @@ int32_t LogCloseResult(const CloseOperation& close, LinkHandle link, int32_t res
     return result;
 }
 
+int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link) {
+    if (!DebugLogOn()) return ERR_MODULE;
+    Line line;
+    line.Add("%s (%s): close of handle 0x%04x returned ", EntryName(close.closeEntry), SlotWord(close.slot),
+             static_cast<unsigned>(static_cast<uint16_t>(link)));
+    AddResult(line, ERR_MODULE);
+    line.Add(": no %s link is open, so no module of the kind is loaded whose close could be called (a link closed "
+             "twice, or a handle no open returned)",
+             SlotWord(close.slot));
+    WriteDebugLine(line.Text());
+    return ERR_MODULE;
+}
+
+void LogRefusedName(const char* setting, const char* name, size_t longest, const char* current) {
+    if (!DebugLogOn()) return;
+    Line line;
+    line.Add("%s: refused ", setting);
+    if (name == nullptr) line.Add("a null name");
+    else line.Add("a name longer than %u characters, \"%.*s...\"", static_cast<unsigned>(longest),
+                  static_cast<int>(longest), name);
+    line.Add("; the name stays \"%s\"", current);
+    WriteDebugLine(line.Text());
+}
+
 void LogConfigDevice(int16_t device, const char* fileName, const AdapterConfig& config, const ConfigTrace& trace) {
     if (!DebugLogOn()) return;
     Line line;
@@ -196,6 +264,8 @@ void LogConfigDevice(int16_t device, const char* fileName, const AdapterConfig& 
         AddResult(line, trace.result);
         line.Add(": ");
         AddConfigRefusal(line, trace, device);
+        if (trace.reason == ConfigReason::KeyMissing && trace.entry == ConfigEntry::Device && !trace.replaced)
+            AddConfigFileHint(line, file);
     } else if (config.ConfigKind >= 0 && config.ConfigKind < kConfigKindCount) {
         line.Add(": \"%.*s\", a %s entry, opened by %s", static_cast<int>(sizeof(config.ParamString)),
                  config.ParamString, ConfigKindWord(config.ConfigKind),

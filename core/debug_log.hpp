@@ -5,10 +5,11 @@
 //
 // Events: module loads and the loader's reasons, refused modules, the
 // result of each open and close, unloads, InitZEM and the redirect of
-// InitCommLink. Forwarders never log. Every line is written from fixed
+// InitCommLink, refused file names. Forwarders never log. Every line is written from fixed
 // buffers: logging allocates nothing of its own and never throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/entry_set.hpp"
@@ -39,6 +40,12 @@ void LogUnload(ModuleSlot slot, ModuleHandle module);
 void LogOpenResult(const OpenOperation& open, const LinkHandle* link, int32_t result);
 // A close's result; returns result, so that a return can log.
 int32_t LogCloseResult(const CloseOperation& close, LinkHandle link, int32_t result);
+// A close of a kind whose module is not loaded; returns ERR_MODULE.
+int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link);
+
+// A file-name setting refused name (null, or longer than longest) and kept
+// current.
+void LogRefusedName(const char* setting, const char* name, size_t longest, const char* current);
 
 // What InitZEM read for device from fileName.
 void LogConfigDevice(int16_t device, const char* fileName, const AdapterConfig& config, const ConfigTrace& trace);

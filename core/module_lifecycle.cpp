@@ -89,7 +89,7 @@ int32_t RunClose(const CloseOperation& close, LinkHandle link) {
     if (state.openCount > 0) --state.openCount;
 
     auto entry = reinterpret_cast<CloseEntry>(ReadCell(close.slot, close.closeEntry));
-    if (entry == nullptr) return LogCloseResult(close, link, ERR_MODULE);
+    if (entry == nullptr) return LogCloseWithoutModule(close, link);
 
     const int32_t result = LogCloseResult(close, link, entry(InstanceOf(link)));
     // Only a close the module accepted, with no link of the kind left
