@@ -16,7 +16,9 @@
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <direct.h>
+#else
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
@@ -73,7 +75,7 @@ size_t Lines(const std::string& log) {
 TEST_F(DebugHints, ACloseWithNoLinkOfItsKindOpenSaysSo) {
     struct Case {
         const char* what;
-        int32_t (*close)(LinkHandle);
+        int32_t(ZEM_CALL* close)(LinkHandle);
         LinkHandle handle;
         const char* line;
     } cases[] = {
@@ -116,7 +118,7 @@ TEST_F(DebugHints, ALinkClosedTwiceSaysSo) {
 TEST_F(DebugHints, ARefusedNameIsLoggedWithTheNameThatStays) {
     struct Setting {
         const char* name;
-        int32_t (*set)(const char*);
+        int32_t(ZEM_CALL* set)(const char*);
         size_t longest;
         int32_t refusal;
     } settings[] = {
@@ -155,8 +157,8 @@ TEST_F(DebugHints, ARefusedNameIsLoggedWithTheNameThatStays) {
 
 TEST_F(DebugHints, ALoadFailureNamesTheSettingOfTheFile) {
     struct Case {
-        int32_t (*open)(LinkHandle*, void*);
-        int32_t (*set)(const char*);
+        int32_t(ZEM_CALL* open)(LinkHandle*, void*);
+        int32_t(ZEM_CALL* set)(const char*);
         const char* part;
     } cases[] = {
         {InitCommLink, SetSerialDLL, "; SetSerialDLL names the file; the open returns 41\n"},
