@@ -153,6 +153,10 @@ constexpr const char* KindText(Kind kind) noexcept {
 // of one of the caller's records, which passes whole.
 struct Word {
     constexpr Word(Word32 number) noexcept : value(number) {}
+    // No record: SetDecodeCallback(nullptr). A template, so that a literal
+    // 0 stays the number 0.
+    template <typename Null, std::enable_if_t<std::is_same_v<Null, std::nullptr_t>, int> = 0>
+    constexpr Word(Null) noexcept : value(0) {}
     template <typename Record>
     Word(Record* record) noexcept : value(reinterpret_cast<Word32>(record)) {}
 

@@ -185,6 +185,41 @@ TEST_F(CppLink, CallsHandTheModuleTheCallersRecordWhole) {
     EXPECT_EQ(read.args[2], reinterpret_cast<uintptr_t>(&record));
 }
 
+int32_t ZEM_CALL DecodeCallback(void*) { return 0; }
+
+// Whatever the caller passes for a pass-through value, the module gets its
+// address or number whole: a callback, a const record, no record at all.
+TEST_F(CppLink, APassThroughValueTakesCallbacksConstRecordsAndNull) {
+    const Link link = OpenSerial();
+    Standin module(standinPath);
+    const struct Record {
+        int32_t value;
+    } record{7};
+    struct Case {
+        const char* what;
+        std::function<std::error_code()> call;
+        EntryId entry;
+        uintptr_t word;
+    } cases[] = {
+        {"callback", [&] { return link.SetDecodeCallback(&DecodeCallback); }, EntryId::SetDecodeCallback,
+         reinterpret_cast<uintptr_t>(&DecodeCallback)},
+        {"function name", [&] { return link.SetDecodeCallback(DecodeCallback); }, EntryId::SetDecodeCallback,
+         reinterpret_cast<uintptr_t>(&DecodeCallback)},
+        {"no callback", [&] { return link.SetDecodeCallback(nullptr); }, EntryId::SetDecodeCallback, 0},
+        {"const record", [&] { return link.LoadMailBox(&record); }, EntryId::LoadMailBox,
+         reinterpret_cast<uintptr_t>(&record)},
+        {"no record", [&] { return link.SendMessageRM(nullptr); }, EntryId::SendMessageRM, 0},
+        {"number", [&] { return link.SendMessageRM(0x1234); }, EntryId::SendMessageRM, 0x1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.call());
+        const StandinCall call = module.LastCall(c.entry);
+        EXPECT_EQ(call.args[0], link.Instance());
+        EXPECT_EQ(call.args[1], c.word);
+    }
+}
+
 TEST_F(CppLink, FailedOpensReturnTheResultOrThrowIt) {
     // Refusals of the library.
     EXPECT_EQ(Link::FromConfig(9).error(), errc::port_name);
