@@ -350,15 +350,17 @@ inline constexpr size_t kConfigNameMax = 27;
 
 namespace detail {
 // The library reads a NUL-terminated name; a view is copied into a buffer
-// of the library's size first. A name too long, or holding a NUL (the
-// library would store a shorter one), is refused as the library refuses a
-// long name, and the old name stays.
+// of the library's size first. A name holding a NUL (the library would
+// store a shorter one) is refused here; of a name too long the library gets
+// one character more than it stores, so that it refuses the name itself and
+// its debug switch says why. Either way the old name stays.
 template <size_t Max>
 std::error_code SetName(int32_t(ZEM_CALL* set)(const char*), std::string_view name, errc refusal) noexcept {
-    if (name.size() > Max || name.find('\0') != std::string_view::npos) return refusal;
-    char copy[Max + 1];
-    std::memcpy(copy, name.data(), name.size());
-    copy[name.size()] = '\0';
+    if (name.find('\0') != std::string_view::npos) return refusal;
+    char copy[Max + 2];
+    const size_t length = name.size() < Max + 1 ? name.size() : Max + 1;
+    std::memcpy(copy, name.data(), length);
+    copy[length] = '\0';
     return ResultCode(set(copy));
 }
 }  // namespace detail

@@ -15,6 +15,7 @@
 #include "core/platform.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
+#include "zemlink.hpp"
 
 #if defined(_WIN32)
 #  include <direct.h>
@@ -102,7 +103,7 @@ TEST_F(DebugHints, ACloseWithNoLinkOfItsKindOpenSaysSo) {
 }
 
 TEST_F(DebugHints, ALinkClosedTwiceSaysSo) {
-    ASSERT_EQ(SetSerialDLL(ModulePath("zemlink_standin").c_str()), 0);
+    ASSERT_EQ(::SetSerialDLL(ModulePath("zemlink_standin").c_str()), 0);
     LinkHandle link = 0;
     uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
     ASSERT_EQ(InitCommLink(&link, block), 0);
@@ -122,11 +123,11 @@ TEST_F(DebugHints, ARefusedNameIsLoggedWithTheNameThatStays) {
         size_t longest;
         int32_t refusal;
     } settings[] = {
-        {"SetSerialDLL", SetSerialDLL, 79, ERR_MODULE},   {"SetSerialHDLL", SetSerialHDLL, 79, ERR_MODULE},
-        {"SetSerialNDLL", SetSerialNDLL, 79, ERR_MODULE}, {"SetWirelessDLL", SetWirelessDLL, 79, ERR_MODULE},
-        {"SetIsaDLL", SetIsaDLL, 79, ERR_MODULE},         {"SetUsb98DLL", SetUsb98DLL, 79, ERR_MODULE},
-        {"SetUsb2KDLL", SetUsb2KDLL, 79, ERR_MODULE},     {"SetTcp_IpDLL", SetTcp_IpDLL, 79, ERR_MODULE},
-        {"SetINIFile", SetINIFile, 27, ERR_BAD_CONFIG},
+        {"SetSerialDLL", ::SetSerialDLL, 79, ERR_MODULE},   {"SetSerialHDLL", ::SetSerialHDLL, 79, ERR_MODULE},
+        {"SetSerialNDLL", ::SetSerialNDLL, 79, ERR_MODULE}, {"SetWirelessDLL", ::SetWirelessDLL, 79, ERR_MODULE},
+        {"SetIsaDLL", ::SetIsaDLL, 79, ERR_MODULE},         {"SetUsb98DLL", ::SetUsb98DLL, 79, ERR_MODULE},
+        {"SetUsb2KDLL", ::SetUsb2KDLL, 79, ERR_MODULE},     {"SetTcp_IpDLL", ::SetTcp_IpDLL, 79, ERR_MODULE},
+        {"SetINIFile", ::SetINIFile, 27, ERR_BAD_CONFIG},
     };
     for (const Setting& s : settings) {
         SCOPED_TRACE(s.name);
@@ -149,10 +150,32 @@ TEST_F(DebugHints, ARefusedNameIsLoggedWithTheNameThatStays) {
     // Unset, a refusal writes nothing either.
     SetSwitch(nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(SetSerialDLL(nullptr), ERR_MODULE);
-    EXPECT_EQ(SetINIFile(std::string(40, 'x').c_str()), ERR_BAD_CONFIG);
+    EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
+    EXPECT_EQ(::SetINIFile(std::string(40, 'x').c_str()), ERR_BAD_CONFIG);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(ReadLog(), "");
+}
+
+// The C++ settings refuse through the library, which says why.
+TEST_F(DebugHints, ANameTooLongForTheCppSettingsIsLoggedByTheLibrary) {
+    ASSERT_FALSE(zem::SetSerialDLL("kept.name"));
+    ASSERT_FALSE(zem::SetINIFile("kept.ini"));
+    std::remove(kLogFile.c_str());
+    EXPECT_EQ(zem::SetSerialDLL(std::string(200, 'm')), zem::errc::module);
+    EXPECT_EQ(zem::SetINIFile(std::string(28, 'c')), zem::errc::bad_config);
+    EXPECT_EQ(ReadLog(), "zemlink: SetSerialDLL: refused a name longer than 79 characters, \"" + std::string(79, 'm') +
+                             "...\"; the name stays \"kept.name\"\n"
+                             "zemlink: SetINIFile: refused a name longer than 27 characters, \"" +
+                             std::string(27, 'c') + "...\"; the name stays \"kept.ini\"\n");
+    // Names that fit are stored whole.
+    EXPECT_FALSE(zem::SetSerialDLL(std::string(79, 'm')));
+    EXPECT_FALSE(zem::SetINIFile(std::string(27, 'c')));
+    ModuleName module;
+    CopyModuleName(ModuleFile::Serial, module);
+    EXPECT_EQ(std::string(module), std::string(79, 'm'));
+    ConfigName config;
+    CopyConfigFileName(config);
+    EXPECT_EQ(std::string(config), std::string(27, 'c'));
 }
 
 TEST_F(DebugHints, ALoadFailureNamesTheSettingOfTheFile) {
@@ -161,18 +184,18 @@ TEST_F(DebugHints, ALoadFailureNamesTheSettingOfTheFile) {
         int32_t(ZEM_CALL* set)(const char*);
         const char* part;
     } cases[] = {
-        {InitCommLink, SetSerialDLL, "; SetSerialDLL names the file; the open returns 41\n"},
-        {InitPCCard, SetIsaDLL, "; SetIsaDLL names the file; the open returns 41\n"},
-        {InitTCP_IP, SetTcp_IpDLL, "; SetTcp_IpDLL names the file; the open returns 41\n"},
-        {InitTCP_IPListen, SetTcp_IpDLL, "; SetTcp_IpDLL names the file; the open returns 41\n"},
-        {InitUSBLink, SetUsb2KDLL, "; SetUsb2KDLL (SetUsb98DLL on Windows 98 and Me) names the file; the open returns "
+        {InitCommLink, ::SetSerialDLL, "; SetSerialDLL names the file; the open returns 41\n"},
+        {InitPCCard, ::SetIsaDLL, "; SetIsaDLL names the file; the open returns 41\n"},
+        {InitTCP_IP, ::SetTcp_IpDLL, "; SetTcp_IpDLL names the file; the open returns 41\n"},
+        {InitTCP_IPListen, ::SetTcp_IpDLL, "; SetTcp_IpDLL names the file; the open returns 41\n"},
+        {InitUSBLink, ::SetUsb2KDLL, "; SetUsb2KDLL (SetUsb98DLL on Windows 98 and Me) names the file; the open returns "
                                    "41\n"},
     };
     const std::string missing = kHere + "no_such_module" + kSuffix;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
         ASSERT_EQ(c.set(missing.c_str()), 0);
-        ASSERT_EQ(SetUsb98DLL(missing.c_str()), 0);
+        ASSERT_EQ(::SetUsb98DLL(missing.c_str()), 0);
         std::remove(kLogFile.c_str());
         LinkHandle link = 0;
         uint8_t block[ZEM_LINK_PARAMS_SIZE] = {};
@@ -216,7 +239,7 @@ TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_EQ(SetINIFile(c.file.c_str()), 0);
+        ASSERT_EQ(::SetINIFile(c.file.c_str()), 0);
         std::remove(kLogFile.c_str());
         LinkHandle link = 0;
         EXPECT_EQ(InitZEM(&link, 1), ERR_BAD_CONFIG);
@@ -244,7 +267,7 @@ TEST_F(DebugHints, AConfigurationPipeAnswersAtOnce) {
     const std::string pipe = "debug_hints_pipe.ini";
     std::remove(pipe.c_str());
     ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-    ASSERT_EQ(SetINIFile(pipe.c_str()), 0);
+    ASSERT_EQ(::SetINIFile(pipe.c_str()), 0);
     LinkHandle link = 0;
     EXPECT_EQ(InitZEM(&link, 1), ERR_BAD_CONFIG);
     ExpectHas(ReadLog(), "; \"" + pipe + "\" is not a regular file (a folder, a device or a pipe), which reads as empty\n");
@@ -264,7 +287,7 @@ TEST_F(DebugHints, ABareModuleNameInTheCurrentFolderSaysToWriteDotSlash) {
     } cases[] = {{bare, true}, {"debug_hints_no_module.so", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(SetSerialDLL(c.name.c_str()), 0);
+        ASSERT_EQ(::SetSerialDLL(c.name.c_str()), 0);
         std::remove(kLogFile.c_str());
         LinkHandle link = 0;
         uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
@@ -276,7 +299,7 @@ TEST_F(DebugHints, ABareModuleNameInTheCurrentFolderSaysToWriteDotSlash) {
         else ExpectLacks(ReadLog(), "the current folder holds");
     }
     // Written as the hint says, it loads.
-    ASSERT_EQ(SetSerialDLL(("./" + bare).c_str()), 0);
+    ASSERT_EQ(::SetSerialDLL(("./" + bare).c_str()), 0);
     LinkHandle link = 0;
     uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
     ASSERT_EQ(InitCommLink(&link, block), 0);
