@@ -151,11 +151,7 @@ void LogModuleLoad(ModuleSlot slot, EntrySet required, const char* fileName, Mod
         }
     } else {
         line.Add("cannot load module \"%s\": %s", fileName, reason[0] != '\0' ? reason : "the loader gave no reason");
-        ModuleMachine machine{};
-        if (HasFolder(fileName) && ReadModuleMachine(fileName, &machine) && !SameMachine(machine, ThisLibraryMachine())) {
-            line.Add("; ");
-            AddMachineMismatch(line, machine);
-        }
+        line.Add("; %s names the file", SettingOf(slot));
 #if !defined(_WIN32)
         // Windows looks for a bare name in the current folder too; dlopen does not.
         if (fileName[0] != '\0' && !HasFolder(fileName) && ProbeFile(fileName) == FileState::Readable)
@@ -163,7 +159,12 @@ void LogModuleLoad(ModuleSlot slot, EntrySet required, const char* fileName, Mod
                      "loader's search path: write \"./%s\"",
                      fileName, fileName);
 #endif
-        line.Add("; %s names the file; the open returns %d", SettingOf(slot), ERR_MODULE);
+        ModuleMachine machine{};
+        if (HasFolder(fileName) && ReadModuleMachine(fileName, &machine) && !SameMachine(machine, ThisLibraryMachine())) {
+            line.Add("; ");
+            AddMachineMismatch(line, machine);
+        }
+        line.Add("; the open returns %d", ERR_MODULE);
     }
     WriteDebugLine(line.Text());
 }

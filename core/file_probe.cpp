@@ -15,7 +15,8 @@ namespace zem {
 FileState ProbeFile(const char* fileName) {
     FILE* file = fopen(fileName, "rb");
     if (file == nullptr) return FileState::Missing;
-    const bool empty = fgetc(file) == EOF;
+    char byte;
+    const bool empty = fread(&byte, 1, 1, file) != 1;
     fclose(file);
     return empty ? FileState::Empty : FileState::Readable;
 }

@@ -188,8 +188,8 @@ TEST_F(DebugHints, ALoadFailureNamesTheSettingOfTheFile) {
         {InitPCCard, ::SetIsaDLL, "; SetIsaDLL names the file; the open returns 41\n"},
         {InitTCP_IP, ::SetTcp_IpDLL, "; SetTcp_IpDLL names the file; the open returns 41\n"},
         {InitTCP_IPListen, ::SetTcp_IpDLL, "; SetTcp_IpDLL names the file; the open returns 41\n"},
-        {InitUSBLink, ::SetUsb2KDLL, "; SetUsb2KDLL (SetUsb98DLL on Windows 98 and Me) names the file; the open returns "
-                                   "41\n"},
+        {InitUSBLink, ::SetUsb2KDLL, "; SetUsb2KDLL (SetUsb98DLL on Windows 98 and Me) names the file; the open "
+                                     "returns 41\n"},
     };
     const std::string missing = kHere + "no_such_module" + kSuffix;
     for (const Case& c : cases) {
@@ -292,9 +292,9 @@ TEST_F(DebugHints, ABareModuleNameInTheCurrentFolderSaysToWriteDotSlash) {
         LinkHandle link = 0;
         uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
         EXPECT_EQ(InitCommLink(&link, block), ERR_MODULE);
-        const std::string hint = "; the current folder holds \"" + c.name +
+        const std::string hint = "; SetSerialDLL names the file; the current folder holds \"" + c.name +
                                  "\", but a name without a folder is looked for only on the loader's search path: "
-                                 "write \"./" + c.name + "\"; SetSerialDLL names the file; the open returns 41\n";
+                                 "write \"./" + c.name + "\"; the open returns 41\n";
         if (c.hint) ExpectHas(ReadLog(), hint);
         else ExpectLacks(ReadLog(), "the current folder holds");
     }
