@@ -23,6 +23,7 @@ enum Destination : int { kUnread, kReading, kOff, kStandardError, kFile };
 constinit std::atomic<int> g_destination{kUnread};
 // The file named by the switch, copied at the first read.
 constinit char g_file[260] = {};
+constinit std::atomic<bool> g_fileNoticeGiven{false};
 
 int Destination() {
     int destination = g_destination.load(std::memory_order_acquire);
@@ -130,6 +131,13 @@ void WriteDebugLine(const char* text) {
     } else if (FILE* out = fopen(g_file, "a")) {
         fwrite(line.Text(), 1, line.Length(), out);
         fclose(out);
+    } else {
+        // Lost lines would leave the caller with no reason at all.
+        if (!g_fileNoticeGiven.exchange(true, std::memory_order_relaxed))
+            fprintf(stderr, "zemlink: cannot append to \"%s\", the file ZEMLINK_DEBUG names: its lines go to standard "
+                            "error while the file cannot be opened\n", g_file);
+        fwrite(line.Text(), 1, line.Length(), stderr);
+        fflush(stderr);
     }
 }
 
@@ -291,6 +299,9 @@ void LogRedirect(int device, bool onChain, int32_t result) {
     WriteDebugLine(line.Text());
 }
 
-void ResetDebugLogForTesting() { g_destination.store(kUnread, std::memory_order_release); }
+void ResetDebugLogForTesting() {
+    g_fileNoticeGiven.store(false, std::memory_order_relaxed);
+    g_destination.store(kUnread, std::memory_order_release);
+}
 
 }  // namespace zem

@@ -261,6 +261,24 @@ TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
 #endif
 }
 
+// A debug file that cannot be written: the lines are not lost without a word.
+TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
+    const std::string file = "debug_hints_no_folder/debug.log";
+    SetSwitch(file.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
+    EXPECT_EQ(RestoreCommLink(0), ERR_MODULE);
+    const std::string written = testing::internal::GetCapturedStderr();
+    const std::string notice = "zemlink: cannot append to \"" + file +
+                               "\", the file ZEMLINK_DEBUG names: its lines go to standard error while the file "
+                               "cannot be opened\n";
+    EXPECT_EQ(written.rfind(notice + "zemlink: SetSerialDLL: refused a null name;", 0), 0u) << written;
+    EXPECT_EQ(written.find(notice, notice.size()), std::string::npos) << "the notice is given once:\n" << written;
+    EXPECT_NE(written.find("zemlink: RestoreCommLink (serial): close of handle 0x0000 returned 41 ("), std::string::npos)
+        << written;
+    EXPECT_EQ(Lines(written), 3u) << written;
+}
+
 #if !defined(_WIN32)
 // A pipe with no writer: the probe, like the reader, answers at once.
 TEST_F(DebugHints, AConfigurationPipeAnswersAtOnce) {
