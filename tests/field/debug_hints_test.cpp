@@ -244,7 +244,8 @@ TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
         LinkHandle link = 0;
         EXPECT_EQ(InitZEM(&link, 1), ERR_BAD_CONFIG);
         const std::string log = ReadLog();
-        ExpectHas(log, "zemlink: InitZEM (device 1): device entry [DeviceInformation1] of " + c.file + ": refused with 40");
+        ExpectHas(log,
+                  "zemlink: InitZEM (device 1): device entry [DeviceInformation1] of " + c.file + ": refused with 40");
         if (c.hint.empty()) {
             ExpectHas(log, "lacks key \"DeviceDescription\"\n");
         } else {
@@ -274,8 +275,8 @@ TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
                                "cannot be opened\n";
     EXPECT_EQ(written.rfind(notice + "zemlink: SetSerialDLL: refused a null name;", 0), 0u) << written;
     EXPECT_EQ(written.find(notice, notice.size()), std::string::npos) << "the notice is given once:\n" << written;
-    EXPECT_NE(written.find("zemlink: RestoreCommLink (serial): close of handle 0x0000 returned 41 ("), std::string::npos)
-        << written;
+    const std::string close = "zemlink: RestoreCommLink (serial): close of handle 0x0000 returned 41 (";
+    EXPECT_NE(written.find(close), std::string::npos) << written;
     EXPECT_EQ(Lines(written), 3u) << written;
 }
 
@@ -288,7 +289,8 @@ TEST_F(DebugHints, AConfigurationPipeAnswersAtOnce) {
     ASSERT_EQ(::SetINIFile(pipe.c_str()), 0);
     LinkHandle link = 0;
     EXPECT_EQ(InitZEM(&link, 1), ERR_BAD_CONFIG);
-    ExpectHas(ReadLog(), "; \"" + pipe + "\" is not a regular file (a folder, a device or a pipe), which reads as empty\n");
+    ExpectHas(ReadLog(),
+              "; \"" + pipe + "\" is not a regular file (a folder, a device or a pipe), which reads as empty\n");
     std::remove(pipe.c_str());
 }
 
