@@ -22,7 +22,7 @@ enum Destination : int { kUnread, kReading, kOff, kStandardError, kFile };
 
 constinit std::atomic<int> g_destination{kUnread};
 // The file named by the switch, copied at the first read.
-constinit char g_file[260] = {};
+constinit char g_file[1024] = {};
 constinit std::atomic<bool> g_fileNoticeGiven{false};
 
 int Destination() {
@@ -39,9 +39,14 @@ int Destination() {
         destination = kOff;
     } else if (strcmp(value, "1") == 0) {
         destination = kStandardError;
-    } else {
-        snprintf(g_file, sizeof(g_file), "%s", value);
+    } else if (strlen(value) < sizeof(g_file)) {
+        memcpy(g_file, value, strlen(value) + 1);
         destination = kFile;
+    } else {
+        // A name cut to fit would append to another file than the one named.
+        fprintf(stderr, "zemlink: the file ZEMLINK_DEBUG names is longer than %u characters: the lines go to "
+                        "standard error\n", static_cast<unsigned>(sizeof(g_file) - 1));
+        destination = kStandardError;
     }
     g_destination.store(destination, std::memory_order_release);
     return destination;

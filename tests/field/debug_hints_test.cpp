@@ -280,6 +280,37 @@ TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
     EXPECT_EQ(Lines(written), 3u) << written;
 }
 
+// A name longer than the library keeps is not cut to another file's name:
+// "folder/././.../x.log" cut by one character would be "folder/x.lo".
+TEST_F(DebugHints, ADebugFileNameTooLongGoesToStandardErrorAndNamesNoOtherFile) {
+    const std::string folder = "debug_hints_long";
+#if defined(_WIN32)
+    _mkdir(folder.c_str());
+#else
+    mkdir(folder.c_str(), 0755);
+#endif
+    std::string name = folder + "/";
+    while (name.size() + 5 < 1024) name += "./";
+    name.resize(1024 - 5, '/');
+    name += "x.log";
+    ASSERT_EQ(name.size(), 1024u);
+    SetSwitch(name.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "zemlink: the file ZEMLINK_DEBUG names is longer than 1023 characters: the lines go to standard "
+                       "error\nzemlink: SetSerialDLL: refused a null name; the name stays \"QZLNKS32.DLL\"\n");
+    for (const char* file : {"/x.lo", "/x.log"}) {
+        EXPECT_FALSE(std::ifstream(folder + file).good()) << folder + file;
+        std::remove((folder + file).c_str());
+    }
+#if defined(_WIN32)
+    _rmdir(folder.c_str());
+#else
+    rmdir(folder.c_str());
+#endif
+}
+
 #if !defined(_WIN32)
 // A pipe with no writer: the probe, like the reader, answers at once.
 TEST_F(DebugHints, AConfigurationPipeAnswersAtOnce) {
