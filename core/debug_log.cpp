@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/entry_table.hpp"
-#include "core/file_probe.hpp"
 #include "core/module_header.hpp"
 #include "core/open_table.hpp"
+#include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
 #include "links/adapter_config.hpp"
 #include "links/config_links.hpp"

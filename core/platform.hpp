@@ -76,6 +76,11 @@ void YieldToOtherThreads();
 void SendToDebugger(const char* line);
 // A number for the calling thread, never 0, that no other running thread has.
 uintptr_t CurrentThreadId();
+
+// What a file name leads to, for the debug log's hints. The probe never
+// waits: a pipe without a writer answers at once.
+enum class FileState { Readable, Missing, Empty, NotRegular };
+FileState ProbeFile(const char* fileName);
 Platform& CurrentPlatform();
 
 // Null goes back to the operating system.

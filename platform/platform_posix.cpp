@@ -2,9 +2,12 @@
 // version query that knows no Windows (every field 0), and our own INI
 // reader in place of the Windows profile reader.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -73,5 +76,15 @@ void YieldToOtherThreads() { sched_yield(); }
 
 void SendToDebugger(const char*) {}
 uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
+
+FileState ProbeFile(const char* fileName) {
+    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileState::Missing;
+    struct stat info {};
+    const bool read = fstat(fd, &info) == 0;
+    close(fd);
+    if (!read || !S_ISREG(info.st_mode)) return FileState::NotRegular;
+    return info.st_size == 0 ? FileState::Empty : FileState::Readable;
+}
 
 }  // namespace zem

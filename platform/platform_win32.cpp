@@ -74,4 +74,14 @@ void YieldToOtherThreads() { Sleep(0); }
 void SendToDebugger(const char* line) { OutputDebugStringA(line); }
 uintptr_t CurrentThreadId() { return GetCurrentThreadId(); }
 
+// Opening a file for reading does not wait on Windows; a folder does not open.
+FileState ProbeFile(const char* fileName) {
+    FILE* file = std::fopen(fileName, "rb");
+    if (file == nullptr) return FileState::Missing;
+    char byte;
+    const bool empty = std::fread(&byte, 1, 1, file) != 1;
+    std::fclose(file);
+    return empty ? FileState::Empty : FileState::Readable;
+}
+
 }  // namespace zem
