@@ -35,7 +35,8 @@ int Destination() {
         return destination;
     }
     const char* value = getenv("ZEMLINK_DEBUG");
-    if (value == nullptr || value[0] == '\0') {
+    // "0" is off too, as with most such switches: it would otherwise name a file.
+    if (value == nullptr || value[0] == '\0' || strcmp(value, "0") == 0) {
         destination = kOff;
     } else if (strcmp(value, "1") == 0) {
         destination = kStandardError;

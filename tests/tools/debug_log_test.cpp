@@ -175,7 +175,7 @@ TEST_F(DebugLog, NamesTheConfigurationsReasonAndTheRedirect) {
     std::remove(file.c_str());
 }
 
-TEST_F(DebugLog, WritesToStandardErrorWithOneAndNothingWhenUnset) {
+TEST_F(DebugLog, WritesToStandardErrorWithOneAndNothingWhenUnsetEmptyOrZero) {
     const std::string missing = kHere + "no_such_module.so";
     SetSwitch("1");
     testing::internal::CaptureStderr();
@@ -184,12 +184,16 @@ TEST_F(DebugLog, WritesToStandardErrorWithOneAndNothingWhenUnset) {
     EXPECT_EQ(written.rfind("zemlink: InitCommLink (serial): cannot load module \"" + missing + "\": ", 0), 0u)
         << written;
 
-    SetSwitch(nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(OpenSerial(missing), ERR_MODULE);
-    EXPECT_EQ(OpenSerial(ModulePath("tools_lacks_checksum")), ERR_MODULE);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(ReadLog(), "");
+    for (const char* off : {static_cast<const char*>(nullptr), "", "0"}) {
+        SCOPED_TRACE(off != nullptr ? std::string("\"") + off + "\"" : "unset");
+        SetSwitch(off);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(OpenSerial(missing), ERR_MODULE);
+        EXPECT_EQ(OpenSerial(ModulePath("tools_lacks_checksum")), ERR_MODULE);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(ReadLog(), "");
+        EXPECT_FALSE(std::ifstream("0").good()) << "a file named 0 was written";
+    }
 }
 
 }  // namespace
