@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "core/module_lifecycle.hpp"
 #include "core/module_names.hpp"
@@ -204,10 +205,46 @@ CheckedCall Observed(EntryId id, int32_t result, uint32_t callsBefore, CheckRepo
     if (call.reached && call.removedBytes >= 0 && call.removedBytes != call.expectedBytes)
         report->faults.push_back(call.entry + " removes " + std::to_string(call.removedBytes) +
                                  " bytes of arguments from the stack; its prototype takes " +
-                                 std::to_string(call.expectedBytes / 4) + " arguments, " +
+                                 std::to_string(call.expectedBytes / 4) +
+                                 (call.expectedBytes == 4 ? " argument, " : " arguments, ") +
                                  std::to_string(call.expectedBytes) +
                                  " bytes: define it with ZEM_MODULE_ENTRY(" + call.entry + ")");
     return call;
+}
+
+// An entry that lets a C++ exception out: the library has no handler of
+// its own, so the exception reaches the application, which it ends unless
+// the application catches it. Where the unwinder cannot pass the library's
+// frames, the process ends at once: the terminate handler names the entry.
+const char* g_inEntry = nullptr;
+
+std::string ExceptionFault(const char* entry) {
+    return std::string(entry) +
+           " let a C++ exception out of the entry: the library passes it on to the application, which it ends; "
+           "catch every exception inside the entry (catch (...)) and return a result of the module's own";
+}
+
+[[noreturn]] void TerminateInEntry() {
+    if (g_inEntry != nullptr) fprintf(stderr, "zemlink-inspect check: fault: %s\n", ExceptionFault(g_inEntry).c_str());
+    fflush(stderr);
+    _Exit(EXIT_REFUSED);
+}
+
+// Makes one call; false when the entry threw, with the fault recorded.
+template <typename Call>
+bool Guarded(EntryId id, int32_t* result, CheckReport* report, Call call) {
+    g_inEntry = EntryName(id);
+    const std::terminate_handler previous = std::set_terminate(TerminateInEntry);
+    bool threw = false;
+    try {
+        *result = call();
+    } catch (...) {
+        threw = true;
+    }
+    std::set_terminate(previous);
+    g_inEntry = nullptr;
+    if (threw) report->faults.push_back(ExceptionFault(EntryName(id)));
+    return !threw;
 }
 
 // The open the application would call; the three kinds that only InitZEM
@@ -251,7 +288,9 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
     ModuleReport entries;
     LoadFailure failure;
     if (!InspectModule(options.file, &open, &entries, &failure)) {
-        *reason = failure.machine.empty() ? failure.loader : failure.machine;
+        *reason = !failure.machine.empty()        ? failure.machine
+                  : !failure.dependencies.empty() ? failure.loader + "; the file is there, but " + failure.dependencies
+                                                  : failure.loader;
         return false;
     }
     for (const OpenVerdict& v : entries.opens)
@@ -261,6 +300,8 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
         for (const std::string& name : report->missing) list += (list.empty() ? "" : ", ") + name;
         report->faults.push_back("the " + std::string(open.name) + " open refuses the module (41, ERR_MODULE): it lacks " +
                                  list);
+        // Why they are missing, where the exports say: decorated or C++ names.
+        for (const std::string& why : entries.reasons) report->faults.push_back(why);
         return true;
     }
     // The hooks see a module only when the library loads it.
@@ -289,11 +330,15 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
     // An open that returns 0 without writing the word leaves this behind.
     LinkHandle handle = static_cast<LinkHandle>(0xFFFF);
     const uint32_t openCalls = RecordOf(open.openEntry).calls;
-    const int32_t openResult = CallOpen(open, &handle, &params);
+    int32_t openResult = -1;
+    // After an exception the library's state is unknown: no further call.
+    bool sound = Guarded(open.openEntry, &openResult, report, [&] { return CallOpen(open, &handle, &params); });
     report->calls.push_back(Observed(open.openEntry, openResult, openCalls, report));
     report->handleWritten = LastHandleWritten(&report->handleWord);
     report->handle = handle;
-    if (openResult != 0) {
+    if (!sound) {
+        report->calls.back().threw = true;
+    } else if (openResult != 0) {
         report->faults.push_back(std::string("the open (") + open.name + ", entry " + EntryName(open.openEntry) +
                                  ") returned " + NumberedResult(openResult) + "; the library keeps the module loaded");
     } else {
@@ -310,29 +355,38 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
                     continue;
                 }
                 const uint32_t calls = RecordOf(id).calls;
-                const int32_t result = CallForwarder(id, handle);
+                int32_t result = -1;
+                sound = Guarded(id, &result, report, [&] { return CallForwarder(id, handle); });
                 report->calls.push_back(Observed(id, result, calls, report));
+                if (!sound) {
+                    report->calls.back().threw = true;
+                    break;
+                }
             }
         }
-        const CloseOperation& close = kCloses[SlotIndex(open.slot)];
-        uint32_t closeCalls = RecordOf(close.closeEntry).calls;
-        int32_t closeResult = RunClose(close, handle);
-        if (closeResult == ERR_KIND_MISMATCH && RecordOf(close.closeEntry).calls == closeCalls) {
-            // The handle names another kind: close the link as it should
-            // have been written, so that nothing stays open.
-            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
-            report->calls.back().note = "on the handle the application got, " + Hex(HandleBits(handle));
-            const LinkHandle sound = static_cast<LinkHandle>(open.kindBits | InstanceOf(handle));
-            closeCalls = RecordOf(close.closeEntry).calls;
-            closeResult = RunClose(close, sound);
-            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
-            report->calls.back().note = "on the handle as it should have been, " + Hex(HandleBits(sound));
-        } else {
-            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+        if (sound) {
+            const CloseOperation& close = kCloses[SlotIndex(open.slot)];
+            uint32_t closeCalls = RecordOf(close.closeEntry).calls;
+            int32_t closeResult = -1;
+            sound = Guarded(close.closeEntry, &closeResult, report, [&] { return RunClose(close, handle); });
+            if (closeResult == ERR_KIND_MISMATCH && RecordOf(close.closeEntry).calls == closeCalls) {
+                // The handle names another kind: close the link as it should
+                // have been written, so that nothing stays open.
+                report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+                report->calls.back().note = "on the handle the application got, " + Hex(HandleBits(handle));
+                const LinkHandle rewritten = static_cast<LinkHandle>(open.kindBits | InstanceOf(handle));
+                closeCalls = RecordOf(close.closeEntry).calls;
+                sound = Guarded(close.closeEntry, &closeResult, report, [&] { return RunClose(close, rewritten); });
+                report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+                report->calls.back().note = "on the handle as it should have been, " + Hex(HandleBits(rewritten));
+            } else {
+                report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+            }
+            if (!sound) report->calls.back().threw = true;
+            else if (closeResult != 0)
+                report->faults.push_back(std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
+                                         NumberedResult(closeResult) + "; the library keeps the module loaded");
         }
-        if (closeResult != 0)
-            report->faults.push_back(std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
-                                     NumberedResult(closeResult) + "; the library keeps the module loaded");
     }
     RemoveEntryHooks();
     StoreModuleName(open.file, before);
@@ -360,7 +414,8 @@ std::string CheckText(const CheckReport& report) {
             else if (call.removedBytes >= 0)
                 stack = "stack " + std::to_string(call.removedBytes) + " of " + std::to_string(call.expectedBytes) +
                         " bytes" + (call.removedBytes == call.expectedBytes ? "" : "  <-- wrong");
-            snprintf(line, sizeof(line), "  %-29s %s", call.entry.c_str(), NumberedResult(call.result).c_str());
+            snprintf(line, sizeof(line), "  %-29s %s", call.entry.c_str(),
+                     call.threw ? "threw a C++ exception; no further call" : NumberedResult(call.result).c_str());
             text += line;
             text += stack.empty() ? "" : "; " + stack;
             text += call.note.empty() ? "\n" : " (" + call.note + ")\n";
@@ -406,7 +461,9 @@ std::string CheckJson(const CheckReport& report) {
     for (const CheckedCall& call : report.calls) {
         json.BeginObject();
         json.Key("entry").String(call.entry);
-        json.Key("result").Number(call.result);
+        if (call.threw) json.Key("result").Null();
+        else json.Key("result").Number(call.result);
+        json.Key("threw").Bool(call.threw);
         json.Key("reached").Bool(call.reached);
         if (call.removedBytes >= 0) json.Key("stack_bytes").Number(call.removedBytes);
         else json.Key("stack_bytes").Null();

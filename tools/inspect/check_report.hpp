@@ -24,6 +24,7 @@ struct CheckedCall {
     std::string entry;
     int32_t result = 0;
     bool reached = false;     // the library called the module's entry
+    bool threw = false;       // a C++ exception came out of the call
     int removedBytes = -1;    // what the entry removed; -1 where not measured
     int expectedBytes = 0;    // what its prototype says
     std::string note;         // how the call was made, where it matters
