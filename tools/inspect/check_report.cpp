@@ -11,24 +11,13 @@
 #include "core/module_names.hpp"
 #include "tools/inspect/check_hooks.hpp"
 #include "tools/inspect/json_writer.hpp"
+#include "tools/inspect/kind_words.hpp"
 #include "tools/inspect/module_report.hpp"
-#include "zemlink_opens.h"
 #include "zemlink_results.h"
 
 namespace zem::inspect {
 
 namespace {
-
-// The kind words, from the list of opens.
-struct KindWord {
-    const char* kind;
-    const char* open;
-};
-constexpr KindWord kKindWords[] = {
-#define CHECK_KIND_WORD(open, kind, ...) {kind, #open},
-    ZEM_OPENS(CHECK_KIND_WORD)
-#undef CHECK_KIND_WORD
-};
 
 constexpr const char* kHelp =
     "Usage: zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
@@ -62,28 +51,10 @@ constexpr const char* kHelp =
     "Exit codes: 0 no fault; 1 the module or the parameter file cannot be\n"
     "used; 2 bad arguments; 3 the check found a fault.\n";
 
-std::string KindList() {
-    std::string list;
-    for (const KindWord& k : kKindWords) list += (list.empty() ? "" : ", ") + std::string(k.kind);
-    return list;
-}
-
 std::string Help() {
     std::string help = kHelp;
-    help.replace(help.find("KINDS"), 5, KindList());
+    help.replace(help.find("KINDS"), 5, KindWordList());
     return help;
-}
-
-const OpenOperation* OpenOfKind(const std::string& kind, const char** word) {
-    for (const KindWord& k : kKindWords) {
-        if (kind != k.kind) continue;
-        for (const OpenOperation* open : kOpens)
-            if (strcmp(open->name, k.open) == 0) {
-                *word = k.kind;
-                return open;
-            }
-    }
-    return nullptr;
 }
 
 LinkParams DefaultParams(const OpenOperation& open) {
@@ -514,9 +485,9 @@ int RunCheckCommand(const std::vector<std::string>& args, Output& output) {
     }
     if (options.file.empty()) return usage("no MODULE given");
     if (kind.empty()) return usage("no --kind given");
-    options.open = OpenOfKind(kind, &options.kind);
+    options.open = OpenOfKindWord(kind, &options.kind);
     if (options.open == nullptr)
-        return usage("unknown kind " + kind + " (" + KindList() + ")");
+        return usage("unknown kind " + kind + " (" + KindWordList() + ")");
     options.params = DefaultParams(*options.open);
     std::string reason;
     if (haveParams && !ReadParams(paramsFile, &options.params, &reason)) {
