@@ -16,9 +16,10 @@
 #
 # On Windows the entries are exported under their plain names by a
 # generated .def file (on 32-bit Windows mapped from the stdcall symbols,
-# name@bytes), other exports are undecorated as well (--kill-at), and the
-# C and C++ runtimes are linked in, so that the DLL needs nothing that does
-# not come with Windows. On Linux the module is linked with -Bsymbolic, so
+# name@bytes), other exports are undecorated as well (--kill-at; with
+# Microsoft's tools or clang-cl the linker maps them itself), and the C and
+# C++ runtimes are linked in (with Microsoft's tools the static runtime,
+# /MT), so that the DLL needs nothing that does not come with Windows. On Linux the module is linked with -Bsymbolic, so
 # that its calls of its own functions stay in the module whatever the
 # program or other modules define, and only its entries are visible.
 #
@@ -191,7 +192,15 @@ function(zemlink_add_module)
       file(WRITE ${def_file} "${content}")
     endif()
     target_sources(${ARG_NAME} PRIVATE ${def_file})
-    target_link_options(${ARG_NAME} PRIVATE -Wl,--kill-at)
+    if(MSVC)
+      # Microsoft's tools (cl, clang-cl; link, lld-link): the linker finds
+      # each stdcall symbol of the .def by itself; the static runtime
+      # (/MT), since the DLL runtime of Visual C++ does not come with
+      # Windows.
+      set_property(TARGET ${ARG_NAME} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+    else()
+      target_link_options(${ARG_NAME} PRIVATE -Wl,--kill-at)
+    endif()
     if(CMAKE_C_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_link_options(${ARG_NAME} PRIVATE -static -static-libgcc -static-libstdc++)
     endif()

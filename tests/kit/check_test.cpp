@@ -164,11 +164,12 @@ TEST(Check, NamesAnEntryThatLetsAnExceptionOut) {
         const ProgramRun run =
             RunProgram("zemlink-inspect", {"check", Local("kit_throws_in_" + entry), "--kind", "serial", "--calls"});
         EXPECT_EQ(run.exitCode, inspect::EXIT_REFUSED) << run.out << run.err;
-        // Where the exception cannot be caught past the library's frames,
-        // the process ends at once with the fault on standard error.
-        const std::string fault = entry + " let a C++ exception out of the entry";
-        const bool caught = run.out.find("  - " + fault) != std::string::npos;
-        const bool ended = run.err.find("zemlink-inspect check: fault: " + fault) != std::string::npos;
+        // Where the exception cannot be caught (a module with a C++ runtime
+        // of its own, on Windows), the module ends the process: the fault
+        // comes first, on standard error.
+        const bool caught = run.out.find("  - " + entry + " let a C++ exception out of the entry") != std::string::npos;
+        const bool ended = run.err.find("zemlink-inspect check: fault: " + entry + " ended the process with abort()") !=
+                           std::string::npos;
         EXPECT_TRUE(caught || ended) << run.out << run.err;
         EXPECT_NE((caught ? run.out : run.err).find("catch (...)"), std::string::npos);
         if (caught) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
+#include <csignal>
 
 #include "core/module_lifecycle.hpp"
 #include "core/module_names.hpp"
@@ -185,9 +185,11 @@ CheckedCall Observed(EntryId id, int32_t result, uint32_t callsBefore, CheckRepo
 
 // An entry that lets a C++ exception out: the library has no handler of
 // its own, so the exception reaches the application, which it ends unless
-// the application catches it. Where the unwinder cannot pass the library's
-// frames, the process ends at once: the terminate handler names the entry.
-const char* g_inEntry = nullptr;
+// the application catches it. Where the exception cannot be caught here
+// (a module with a C++ runtime of its own, on Windows), the module's
+// runtime ends the process with abort(): the signal handler names the
+// entry first.
+const char* volatile g_inEntry = nullptr;
 
 std::string ExceptionFault(const char* entry) {
     return std::string(entry) +
@@ -195,8 +197,14 @@ std::string ExceptionFault(const char* entry) {
            "catch every exception inside the entry (catch (...)) and return a result of the module's own";
 }
 
-[[noreturn]] void TerminateInEntry() {
-    if (g_inEntry != nullptr) fprintf(stderr, "zemlink-inspect check: fault: %s\n", ExceptionFault(g_inEntry).c_str());
+extern "C" void AbortInEntry(int) {
+    const char* entry = g_inEntry;
+    if (entry != nullptr)
+        fprintf(stderr,
+                "zemlink-inspect check: fault: %s ended the process with abort(), as a C++ exception let out of "
+                "the entry does (catch every exception inside the entry (catch (...)) and return a result of the "
+                "module's own), or an abort or a failed assertion of the module\n",
+                entry);
     fflush(stderr);
     _Exit(EXIT_REFUSED);
 }
@@ -205,14 +213,14 @@ std::string ExceptionFault(const char* entry) {
 template <typename Call>
 bool Guarded(EntryId id, int32_t* result, CheckReport* report, Call call) {
     g_inEntry = EntryName(id);
-    const std::terminate_handler previous = std::set_terminate(TerminateInEntry);
+    void (*previous)(int) = signal(SIGABRT, AbortInEntry);
     bool threw = false;
     try {
         *result = call();
     } catch (...) {
         threw = true;
     }
-    std::set_terminate(previous);
+    signal(SIGABRT, previous);
     g_inEntry = nullptr;
     if (threw) report->faults.push_back(ExceptionFault(EntryName(id)));
     return !threw;
@@ -434,12 +442,12 @@ std::string CheckJson(const CheckReport& report) {
         json.Key("entry").String(call.entry);
         if (call.threw) json.Key("result").Null();
         else json.Key("result").Number(call.result);
-        json.Key("threw").Bool(call.threw);
         json.Key("reached").Bool(call.reached);
         if (call.removedBytes >= 0) json.Key("stack_bytes").Number(call.removedBytes);
         else json.Key("stack_bytes").Null();
         json.Key("expected_stack_bytes").Number(call.expectedBytes);
         if (!call.note.empty()) json.Key("note").String(call.note);
+        json.Key("threw").Bool(call.threw);
         json.EndObject();
     }
     json.EndArray();
