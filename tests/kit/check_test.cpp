@@ -98,6 +98,7 @@ TEST(Check, NamesTheFaultOfEachModule) {
     if (inspect::MeasuresStack()) {
         cases.push_back({"kit_wrong_pop", "serial", true, {"SetBaudRate removes 4 bytes", "takes 2 arguments, 8 bytes"}});
         cases.push_back({"kit_wrong_pop", "serial-n", true, {"SetBaudRate removes 4 bytes"}});
+        cases.push_back({"kit_cdecl", "serial", true, {"SetBaudRate removes 0 bytes", "a cdecl function, not stdcall"}});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " as " + c.kind);

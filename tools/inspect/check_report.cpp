@@ -178,8 +178,9 @@ CheckedCall Observed(EntryId id, int32_t result, uint32_t callsBefore, CheckRepo
                                  " bytes of arguments from the stack; its prototype takes " +
                                  std::to_string(call.expectedBytes / 4) +
                                  (call.expectedBytes == 4 ? " argument, " : " arguments, ") +
-                                 std::to_string(call.expectedBytes) +
-                                 " bytes: define it with ZEM_MODULE_ENTRY(" + call.entry + ")");
+                                 std::to_string(call.expectedBytes) + " bytes" +
+                                 (call.removedBytes == 0 ? " (it is a cdecl function, not stdcall)" : "") +
+                                 ": define it with ZEM_MODULE_ENTRY(" + call.entry + ")");
     return call;
 }
 
