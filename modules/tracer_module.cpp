@@ -31,7 +31,6 @@
 // long as it would without the tracer. One tracer file therefore serves
 // one kind: give each kind a copy of its own.
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
@@ -320,11 +319,13 @@ constexpr OpenKind kOpenKinds[] = {
 // InitCommLink); a kind named whose open calls another entry comes back
 // as it is, and no kind at all as null.
 // A kind word matches without its hyphens and in any case ("serial-n",
-// as the module header and the helper write it, is "serialn").
+// as the module header and the helper write it, is "serialn"); the kind
+// words are lower-case ASCII.
 bool SameKindWord(const char* word, const char* kind) {
     for (;; ++word, ++kind) {
         while (*word == '-') ++word;
-        if (tolower(static_cast<unsigned char>(*word)) != *kind) return false;
+        const char c = *word >= 'A' && *word <= 'Z' ? static_cast<char>(*word - 'A' + 'a') : *word;
+        if (c != *kind) return false;
         if (*kind == '\0') return true;
     }
 }

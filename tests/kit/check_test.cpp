@@ -182,6 +182,16 @@ TEST(Check, NamesAnEntryThatLetsAnExceptionOut) {
     }
 }
 
+// An entry that crashes ends the checker, which names it first.
+TEST(Check, NamesAnEntryThatCrashes) {
+    const ProgramRun run =
+        RunProgram("zemlink-inspect", {"check", Local("kit_crashes_in_LoadMailBox"), "--kind", "serial", "--calls"});
+    EXPECT_EQ(run.exitCode, inspect::EXIT_REFUSED) << run.out << run.err;
+    EXPECT_NE(run.err.find("zemlink-inspect check: fault: LoadMailBox crashed (an access to memory it may not use)"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(Check, ClosesTheLinkOfAModuleThatWroteKindBits) {
     // The library refuses the close on the handle the application got
     // (another kind); the checker then closes the sound handle.

@@ -1,6 +1,6 @@
-// A module in C++ whose entry KIT_THROW_IN lets an exception out, for the
-// checker's tests. Every other entry answers 0; an open hands out
-// instance 1.
+// A module in C++ whose entry KIT_THROW_IN lets an exception out (or, with
+// KIT_CRASH, writes through a null pointer), for the checker's tests.
+// Every other entry answers 0; an open hands out instance 1.
 #include <zemlink_module.h>
 
 #include <cstring>
@@ -8,8 +8,14 @@
 
 namespace {
 int32_t Answer(const char* entry) {
-    if (std::strcmp(entry, KIT_THROW_IN) == 0) throw std::runtime_error("the adapter is gone");
+    if (std::strcmp(entry, KIT_THROW_IN) != 0) return 0;
+#ifdef KIT_CRASH
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
     return 0;
+#else
+    throw std::runtime_error("the adapter is gone");
+#endif
 }
 }  // namespace
 

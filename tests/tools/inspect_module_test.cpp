@@ -286,9 +286,9 @@ TEST(InspectModule, NamesALibraryTheModuleImportsThatIsNotFound) {
     EXPECT_FALSE(report["loaded"].boolean);
     EXPECT_NE(report["loader_reason"].text.find("126"), std::string::npos) << report["loader_reason"].text;
     EXPECT_EQ(report["dependencies"].text,
-              "it imports tools_absent_dependency.dll, which the system's search does not find (the program's "
-              "folder, the current folder, the system folders, PATH): put it beside the program, or link the "
-              "module without it");
+              "it imports tools_absent_dependency.dll, which the system's search (the program's folder, the system "
+              "folders, the current folder, PATH) does not find, or which in turn imports a library it does not "
+              "find: put it beside the program, or link the module without it");
 
     Output text;
     EXPECT_EQ(RunInspect({"module", path}, text), inspect::EXIT_NO_FILE);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <iterator>
 
 #include "core/module_lifecycle.hpp"
 #include "core/module_names.hpp"
@@ -188,8 +189,7 @@ CheckedCall Observed(EntryId id, int32_t result, uint32_t callsBefore, CheckRepo
 // its own, so the exception reaches the application, which it ends unless
 // the application catches it. Where the exception cannot be caught here
 // (a module with a C++ runtime of its own, on Windows), the module's
-// runtime ends the process with abort(): the signal handler names the
-// entry first.
+// runtime ends the process with abort().
 const char* volatile g_inEntry = nullptr;
 
 std::string ExceptionFault(const char* entry) {
@@ -198,30 +198,50 @@ std::string ExceptionFault(const char* entry) {
            "catch every exception inside the entry (catch (...)) and return a result of the module's own";
 }
 
-extern "C" void AbortInEntry(int) {
+// An entry that crashes or aborts ends the checker: the signal handler
+// names the entry on standard error first, and exits with 3.
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGILL, SIGFPE
+#ifdef SIGBUS
+                                 , SIGBUS
+#endif
+};
+
+extern "C" void FatalInEntry(int number) {
     const char* entry = g_inEntry;
-    if (entry != nullptr)
+    if (entry != nullptr && number == SIGABRT)
         fprintf(stderr,
                 "zemlink-inspect check: fault: %s ended the process with abort(), as a C++ exception let out of "
                 "the entry does (catch every exception inside the entry (catch (...)) and return a result of the "
                 "module's own), or an abort or a failed assertion of the module\n",
                 entry);
+    else if (entry != nullptr)
+        fprintf(stderr,
+                "zemlink-inspect check: fault: %s crashed (%s) on the checker's harmless arguments: the instance "
+                "number the open handed out, zeros, and a zeroed scratch record for every 32-bit value\n",
+                entry,
+                number == SIGSEGV ? "an access to memory it may not use" : number == SIGFPE ? "an arithmetic fault"
+                                                                                        : "a fatal signal");
     fflush(stderr);
+#ifdef _WIN32
+    exit(EXIT_REFUSED);  // the runtime's exit: msvcrt.dll of every Windows has it
+#else
     _Exit(EXIT_REFUSED);
+#endif
 }
 
 // Makes one call; false when the entry threw, with the fault recorded.
 template <typename Call>
 bool Guarded(EntryId id, int32_t* result, CheckReport* report, Call call) {
     g_inEntry = EntryName(id);
-    void (*previous)(int) = signal(SIGABRT, AbortInEntry);
+    void (*previous[std::size(kFatalSignals)])(int);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) previous[i] = signal(kFatalSignals[i], FatalInEntry);
     bool threw = false;
     try {
         *result = call();
     } catch (...) {
         threw = true;
     }
-    signal(SIGABRT, previous);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) signal(kFatalSignals[i], previous[i]);
     g_inEntry = nullptr;
     if (threw) report->faults.push_back(ExceptionFault(EntryName(id)));
     return !threw;

@@ -1,6 +1,5 @@
 #include "tools/inspect/kind_words.hpp"
 
-#include <cctype>
 #include <cstring>
 
 #include "zemlink_opens.h"
@@ -19,11 +18,11 @@ constexpr KindWord kKindWords[] = {
 #undef INSPECT_KIND_WORD
 };
 
-// The word without hyphens, in lower case.
+// The word without hyphens, in lower case (ASCII: the words are).
 std::string Folded(const std::string& word) {
     std::string folded;
     for (char c : word)
-        if (c != '-') folded += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (c != '-') folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     return folded;
 }
 

@@ -17,20 +17,25 @@ std::string LastLoaderError(const std::string& file) {
 
 std::string MissingDependencies(const std::string& file) {
 #ifdef _WIN32
+    // Loaded from here, each import is searched for as the module's own
+    // imports were: the program's folder, the system folders, the current
+    // folder, PATH.
     std::string missing;
     int count = 0;
     for (const std::string& name : ReadFileLinks(file).imports) {
-        char found[MAX_PATH];
-        if (name.empty() || SearchPathA(nullptr, name.c_str(), nullptr, sizeof(found), found, nullptr) != 0)
+        if (name.empty()) continue;
+        if (HMODULE library = LoadLibraryA(name.c_str())) {
+            FreeLibrary(library);
             continue;
+        }
         missing += (missing.empty() ? "" : ", ") + name;
         ++count;
     }
     if (count == 0) return {};
-    return "it imports " + missing +
-           ", which the system's search does not find (the program's folder, the current folder, the system folders, "
-           "PATH): put " + (count == 1 ? "it" : "them") + " beside the program, or link the module without " +
-           (count == 1 ? "it" : "them");
+    const char* it = count == 1 ? "it" : "them";
+    return "it imports " + missing + ", which the system's search (the program's folder, the system folders, the " +
+           "current folder, PATH) does not find, or which in turn imports a library it does not find: put " + it +
+           " beside the program, or link the module without " + it;
 #else
     (void)file;
     return {};

@@ -9,10 +9,10 @@ namespace zem::inspect {
 std::string LastLoaderError(const std::string& file);
 
 // On Windows, for a module file that is there but does not load: "it
-// imports depends.dll, which the system's search does not find" (the
+// imports depends.dll, which the system's search ... does not find" (the
 // loader says only that a module was not found). Empty when the file
-// cannot be read, every library it imports is found, or elsewhere (the
-// Linux loader names the missing library itself).
+// cannot be read, every library it imports loads, or elsewhere (the Linux
+// loader names the missing library itself).
 std::string MissingDependencies(const std::string& file);
 
 }  // namespace zem::inspect
