@@ -12,7 +12,10 @@
 # SOURCES  the module's sources. The entries they define with
 #          ZEM_MODULE_ENTRY(name) (zemlink_module.h) are its exports.
 # ENTRIES  further exported entries, for sources that define entries some
-#          other way; ALL for all of them. EXCEPT takes names off again.
+#          other way (extern "C", ZEM_CALL and ZEM_MODULE_EXPORT, as
+#          ZEM_MODULE_ENTRY gives them); ALL for all of them. EXCEPT takes
+#          names off again. On Linux each build checks that the module
+#          exports every entry of the list (on Windows the linker does).
 #
 # On Windows the entries are exported under their plain names by a
 # generated .def file (on 32-bit Windows mapped from the stdcall symbols,
@@ -26,6 +29,39 @@
 # The entry list and the required groups of each open are read from the
 # headers zemlink_entries.h and zemlink_opens.h, the lists the library is
 # built from.
+
+# Run as a script after each Linux build of a module (see the end of
+# zemlink_add_module): every entry of its export list must be among the
+# module's dynamic symbols, else the build fails with the reason and the
+# module file is removed.
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_MODULE)
+  execute_process(COMMAND ${ZEMLINK_NM} -D --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE dynamic)
+  execute_process(COMMAND ${ZEMLINK_NM} --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE all ERROR_QUIET)
+  string(REPLACE "," ";" entries "${ZEMLINK_CHECK_ENTRIES}")
+  set(reasons "")
+  foreach(name IN LISTS entries)
+    if(dynamic MATCHES " [TW] ${name}\n")
+      continue()
+    endif()
+    string(LENGTH "${name}" length)
+    if(all MATCHES " [TtWw] (_Z${length}${name}[A-Za-z0-9_]*)\n")
+      list(APPEND reasons "${name} has C++ linkage (${CMAKE_MATCH_1}): declare it extern \"C\"")
+    elseif(all MATCHES " [tw] ${name}\n")
+      list(APPEND reasons "${name} is not visible outside the module (the helper compiles with hidden visibility): mark it ZEM_MODULE_EXPORT")
+    else()
+      list(APPEND reasons "${name} is not defined")
+    endif()
+  endforeach()
+  if(reasons)
+    file(REMOVE ${ZEMLINK_CHECK_MODULE})
+    list(JOIN reasons "\n  " reasons)
+    message(FATAL_ERROR "zemlink_add_module(${ZEMLINK_CHECK_NAME}): the module does not export the entries of its "
+      "export list under their plain names:\n  ${reasons}\nDefine each entry with ZEM_MODULE_ENTRY(Name) of "
+      "zemlink_module.h, which gives all of it, or leave it out of ENTRIES.")
+  endif()
+  return()
+endif()
+set(ZEMLINK_MODULES_FILE "${CMAKE_CURRENT_LIST_FILE}")
 
 if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/../api/zemlink_entries.h")
   set(ZEMLINK_MODULE_INCLUDE_DIR "${CMAKE_CURRENT_LIST_DIR}/../api")  # the source tree
@@ -206,5 +242,14 @@ function(zemlink_add_module)
     endif()
   else()
     target_link_options(${ARG_NAME} PRIVATE -Wl,-Bsymbolic)
+    # The export list is checked against the built module: an entry of
+    # ENTRIES defined with C++ linkage or hidden would be missing silently.
+    if(CMAKE_NM AND exported)
+      list(JOIN exported "," entries)
+      add_custom_command(TARGET ${ARG_NAME} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DZEMLINK_CHECK_MODULE=$<TARGET_FILE:${ARG_NAME}> -DZEMLINK_NM=${CMAKE_NM}
+          -DZEMLINK_CHECK_NAME=${ARG_NAME} -DZEMLINK_CHECK_ENTRIES=${entries} -P ${ZEMLINK_MODULES_FILE}
+        VERBATIM)
+    endif()
   endif()
 endfunction()

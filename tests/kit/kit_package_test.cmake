@@ -98,6 +98,55 @@ endif()
 string(REGEX REPLACE "[ \n]+" " " err "${err}")  # CMake wraps its messages
 expect("${err}" "serial-n open would refuse the module, which does not define ClearTimerRM" "KIND check")
 
+# Entries defined without the macro and named with ENTRIES: exported when
+# they have what the macro gives; else the build fails, naming what is
+# missing (on Linux the helper's check, on Windows the linker, which finds
+# no stdcall symbol of that name for the export list).
+list(JOIN uses " " entries)
+set(variants
+  "plain|c|ZEM_MODULE_EXPORT int32_t ZEM_CALL|"
+  "cxx|cpp|ZEM_MODULE_EXPORT int32_t ZEM_CALL|InitCommLink has C[+][+] linkage \\(_Z12InitCommLink"
+  "hidden|c|int32_t ZEM_CALL|InitCommLink is not visible outside the module.*mark it ZEM_MODULE_EXPORT")
+foreach(variant IN LISTS variants)
+  string(REPLACE "|" ";" variant "${variant}")
+  list(GET variant 0 name)
+  list(GET variant 1 extension)
+  list(GET variant 2 definition)
+  list(GET variant 3 reason)
+  if(WINDOWS AND name STREQUAL "hidden")
+    continue()  # visibility is no matter on Windows: the export list exports
+  endif()
+  set(dir ${WORK}/entries-${name})
+  file(MAKE_DIRECTORY ${dir})
+  file(READ ${skeleton}/skeleton_module.c source)
+  string(REGEX REPLACE "ZEM_MODULE_ENTRY\\(([A-Za-z_0-9]+)\\)" "${definition} \\1" source "${source}")
+  file(WRITE ${dir}/module.${extension} "${source}")
+  file(WRITE ${dir}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
+project(entries_${name} LANGUAGES C CXX)
+find_package(zemlink REQUIRED)
+zemlink_add_module(NAME entries_${name} KIND serial-n SOURCES module.${extension} ENTRIES ${entries})
+")
+  run(COMMAND ${CMAKE_COMMAND} -S ${dir} -B ${dir}/build ${configure_args})
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir}/build RESULT_VARIABLE result OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+  if(reason STREQUAL "")
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "entries defined without the macro (${name}) did not build:\n${out}\n${err}")
+    endif()
+    expect_exports(${dir}/build/entries_${name}${suffix})
+  else()
+    if(result EQUAL 0)
+      message(FATAL_ERROR "entries defined without the macro (${name}) built:\n${out}")
+    endif()
+    if(EXISTS ${dir}/build/entries_${name}${suffix})
+      message(FATAL_ERROR "the failed build (${name}) left entries_${name}${suffix} behind")
+    endif()
+    if(NOT WINDOWS)
+      expect("${out}${err}" "${reason}" "entries defined without the macro (${name})")
+    endif()
+  endif()
+endforeach()
+
 # Checked by the installed inspector: clean, every call reached.
 set(run_dir ${WORK}/run)
 file(MAKE_DIRECTORY ${run_dir})
