@@ -146,7 +146,8 @@ int RunInspect(const std::vector<std::string>& args, Output& output) {
     if (command == "module") {
         if (words.size() != 2) return Usage(output, "module takes one FILE");
         const OpenOperation* open = kind.empty() ? nullptr : OpenOfKindWord(kind);
-        if (!kind.empty() && open == nullptr) return Usage(output, "unknown kind " + kind + " (" + KindWordList() + ", or an open's name)");
+        if (!kind.empty() && open == nullptr)
+            return Usage(output, "unknown kind " + kind + " (" + KindWordList() + ", or an open's name)");
         return RunModule(words[1], open, json, output);
     }
     if (command == "config") {

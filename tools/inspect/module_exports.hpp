@@ -16,8 +16,9 @@ struct FileLinks {
 // Empty lists when the file cannot be read or is no ELF or PE module.
 FileLinks ReadFileLinks(const std::string& path);
 
-// The exports that are an entry's name in C++ linkage (Itanium "_Z12InitCommLinkPsPv",
-// with or without "@8"; Microsoft "?InitCommLink@@YGHPAGPAX@Z"); empty when none is.
+// The export that is an entry's name in C++ linkage (Itanium
+// "_Z12InitCommLinkPsPv", with or without "@8"; Microsoft
+// "?InitCommLink@@YGHPAGPAX@Z"); empty when there is none.
 std::string CxxNameOf(const std::vector<std::string>& exports, const char* entry);
 
 }  // namespace zem::inspect

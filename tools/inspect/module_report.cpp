@@ -84,7 +84,8 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
     }
     if (!report->cxxNamed.empty()) {
         std::string list;
-        for (const DecoratedExport& d : report->cxxNamed) list += (list.empty() ? "" : ", ") + d.entry + " as " + d.exported;
+        for (const DecoratedExport& d : report->cxxNamed)
+            list += (list.empty() ? "" : ", ") + d.entry + " as " + d.exported;
         report->reasons.push_back(Reason([&](TextBuffer& out) { AddCxxExports(out, list.c_str()); }));
     }
     const SelfCalls self = FindSelfCalls(report->path.empty() ? file : report->path);
