@@ -136,6 +136,25 @@ TEST(Check, SaysWhyRequiredEntriesAreMissing) {
     }
 }
 
+// The library file itself: refused by every open without a call, as the
+// library refuses it.
+TEST(Check, RefusesTheLibraryFileItself) {
+#if defined(_WIN32)
+    const std::string library = "./zemlink.dll";
+#else
+    const std::string library = "./libzemlink.so";
+#endif
+    const CheckRun run = Check({library, "--kind", "serial"});
+    ASSERT_EQ(run.code, inspect::EXIT_REFUSED) << run.output.out << run.output.err;
+    EXPECT_TRUE(run.report["this_library"].boolean);
+    EXPECT_TRUE(run.report["calls"].items.empty()) << run.output.out;
+    const std::vector<std::string> faults = run.report["faults"].Strings();
+    ASSERT_EQ(faults.size(), 1u) << AllFaults(run.report);
+    EXPECT_NE(faults[0].find("refuses the file (41, ERR_MODULE): the file is the zemlink library itself"),
+              std::string::npos)
+        << faults[0];
+}
+
 // Each word of a kind names the same open: the kind words of the module
 // header, the same without the hyphen (as the module command and the
 // tracer's settings write them), in any case, and the open's name.

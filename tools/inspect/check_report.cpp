@@ -307,6 +307,12 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
         for (const std::string& why : entries.reasons) report->faults.push_back(why);
         return true;
     }
+    if (entries.thisLibrary) {
+        report->thisLibrary = true;
+        report->faults.push_back("the " + std::string(open.name) + " open refuses the file (41, ERR_MODULE): " +
+                                 entries.reasons.front());
+        return true;
+    }
     // The hooks see a module only when the library loads it.
     if (!NeedsLoad(StateOf(open.slot))) {
         *reason = "the library already has a module of this kind loaded";
@@ -404,6 +410,8 @@ std::string CheckText(const CheckReport& report) {
     if (!report.missing.empty()) {
         text += "  the open would refuse it: " + std::to_string(report.missing.size()) +
                 " required entries missing\n";
+    } else if (report.thisLibrary) {
+        text += "  the open would refuse it: the file is the zemlink library itself\n";
     } else {
         text += "  exports every entry the open requires (" + std::to_string(o.open->required.Size()) + ")\n";
     }
@@ -454,6 +462,7 @@ std::string CheckJson(const CheckReport& report) {
     json.Key("open").String(o.open->name);
     json.Key("kind_bits").String(Hex(o.open->kindBits));
     json.Key("missing").StringArray(report.missing);
+    json.Key("this_library").Bool(report.thisLibrary);
     json.Key("opened").Bool(report.opened);
     if (report.handleWritten) json.Key("handle_written").String(Hex(report.handleWord));
     else json.Key("handle_written").Null();

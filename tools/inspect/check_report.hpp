@@ -33,6 +33,7 @@ struct CheckedCall {
 struct CheckReport {
     CheckOptions options;
     std::vector<std::string> missing;    // required entries the module lacks
+    bool thisLibrary = false;            // the file is the library: every open refuses it
     std::vector<std::string> notCalled;  // forwarded entries it does not export
     bool opened = false;
     bool handleWritten = false;
