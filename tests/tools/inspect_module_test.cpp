@@ -285,7 +285,7 @@ TEST(InspectModule, NamesALibraryTheModuleImportsThatIsNotFound) {
     ASSERT_TRUE(JsonParser::Parse(json.out, &report)) << json.out;
     EXPECT_FALSE(report["loaded"].boolean);
     EXPECT_NE(report["loader_reason"].text.find("126"), std::string::npos) << report["loader_reason"].text;
-    EXPECT_EQ(report["dependencies"].text,
+    EXPECT_EQ(report["cause"].text,
               "it imports tools_absent_dependency.dll, which the system's search (the program's folder, the system "
               "folders, the current folder, PATH) does not find, or which in turn imports a library it does not "
               "find: put it beside the program, or link the module without it");
@@ -304,8 +304,18 @@ TEST(InspectModule, NamesALibraryTheModuleImportsThatIsNotFound) {
         EXPECT_EQ(RunInspect({"--json", "module", other}, none), inspect::EXIT_NO_FILE);
         Json r;
         ASSERT_TRUE(JsonParser::Parse(none.out, &r)) << none.out;
-        EXPECT_EQ(r["dependencies"].type, Json::Null) << other;
+        EXPECT_EQ(r["cause"].type, Json::Null) << other;
     }
+}
+
+// A DllMain that refuses the load: named as the cause.
+TEST(InspectModule, NamesADllMainThatFails) {
+    Output json;
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_dllmain_fails")}, json), inspect::EXIT_NO_FILE);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(json.out, &report)) << json.out;
+    EXPECT_NE(report["loader_reason"].text.find("1114"), std::string::npos) << report["loader_reason"].text;
+    EXPECT_EQ(report["cause"].text.rfind("its DllMain failed", 0), 0u) << report["cause"].text;
 }
 
 // Only 32-bit Windows compilers decorate stdcall names; built the same way,

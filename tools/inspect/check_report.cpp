@@ -292,7 +292,7 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
     LoadFailure failure;
     if (!InspectModule(options.file, &open, &entries, &failure)) {
         *reason = !failure.machine.empty()        ? failure.machine
-                  : !failure.dependencies.empty() ? failure.loader + "; the file is there, but " + failure.dependencies
+                  : !failure.cause.empty()        ? failure.loader + "; the file is there, but " + failure.cause
                                                   : failure.loader;
         return false;
     }

@@ -6,13 +6,15 @@
 
 namespace zem::inspect {
 
+// Called at once after the failed load.
 std::string LastLoaderError(const std::string& file);
 
-// On Windows, for a module file that is there but does not load: "it
-// imports depends.dll, which the system's search ... does not find" (the
-// loader says only that a module was not found). Empty when the file
-// cannot be read, every library it imports loads, or elsewhere (the Linux
-// loader names the missing library itself).
-std::string MissingDependencies(const std::string& file);
+// On Windows, for a module file that is there but did not load (at the
+// last LastLoaderError), what the loader's words leave out: "it imports
+// depends.dll, which the system's search ... does not find" (the loader
+// says only that a module was not found), or that its DllMain failed.
+// Empty when neither is the case, and elsewhere (the Linux loader names a
+// missing library itself).
+std::string LoadFailureCause(const std::string& file);
 
 }  // namespace zem::inspect

@@ -42,7 +42,7 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
         ModuleMachine machine{};
         if (ReadModuleMachine(file.c_str(), &machine))
             failure->machine = Reason([&](TextBuffer& out) { AddMachineMismatch(out, machine); });
-        if (failure->machine.empty()) failure->dependencies = MissingDependencies(file);
+        if (failure->machine.empty()) failure->cause = LoadFailureCause(file);
         return false;
     }
     bool found[kEntryCount] = {};
@@ -180,7 +180,7 @@ std::string ModuleJson(const ModuleReport& report) {
 std::string LoadFailureText(const std::string& file, const LoadFailure& failure) {
     std::string text = "zemlink-inspect: cannot load module " + file + ": " + failure.loader + "\n";
     if (!failure.machine.empty()) text += "The file is " + failure.machine + ".\n";
-    if (!failure.dependencies.empty()) text += "The file is there, but " + failure.dependencies + ".\n";
+    if (!failure.cause.empty()) text += "The file is there, but " + failure.cause + ".\n";
     return text;
 }
 
@@ -194,9 +194,9 @@ std::string LoadFailureJson(const std::string& file, const LoadFailure& failure)
     json.Key("machine");
     if (failure.machine.empty()) json.Null();
     else json.String(failure.machine);
-    json.Key("dependencies");
-    if (failure.dependencies.empty()) json.Null();
-    else json.String(failure.dependencies);
+    json.Key("cause");
+    if (failure.cause.empty()) json.Null();
+    else json.String(failure.cause);
     json.EndObject();
     return json.Text() + "\n";
 }

@@ -41,7 +41,7 @@ struct ModuleReport {
 struct LoadFailure {
     std::string loader;   // the loader's own words
     std::string machine;  // another machine type or bitness, or empty
-    std::string dependencies;  // libraries it needs that the system does not find, or empty
+    std::string cause;    // why a file that is there does not load, where the loader's words do not say
 };
 
 // Loads the file as the library does, looks up all 60 entries and lets it
