@@ -12,19 +12,56 @@
 # SOURCES  the module's sources. The entries they define with
 #          ZEM_MODULE_ENTRY(name) (zemlink_module.h) are its exports.
 # ENTRIES  further exported entries, for sources that define entries some
-#          other way; ALL for all of them. EXCEPT takes names off again.
+#          other way (extern "C", ZEM_CALL and ZEM_MODULE_EXPORT, as
+#          ZEM_MODULE_ENTRY gives them); ALL for all of them. EXCEPT takes
+#          names off again. On Linux each build checks that the module
+#          exports every entry of the list (on Windows the linker does).
 #
 # On Windows the entries are exported under their plain names by a
 # generated .def file (on 32-bit Windows mapped from the stdcall symbols,
-# name@bytes), other exports are undecorated as well (--kill-at), and the
-# C and C++ runtimes are linked in, so that the DLL needs nothing that does
-# not come with Windows. On Linux the module is linked with -Bsymbolic, so
+# name@bytes), other exports are undecorated as well (--kill-at; with
+# Microsoft's tools or clang-cl the linker maps them itself), and the C and
+# C++ runtimes are linked in (with Microsoft's tools the static runtime,
+# /MT), so that the DLL needs nothing that does not come with Windows. On Linux the module is linked with -Bsymbolic, so
 # that its calls of its own functions stay in the module whatever the
 # program or other modules define, and only its entries are visible.
 #
 # The entry list and the required groups of each open are read from the
 # headers zemlink_entries.h and zemlink_opens.h, the lists the library is
 # built from.
+
+# Run as a script after each Linux build of a module (see the end of
+# zemlink_add_module): every entry of its export list must be among the
+# module's dynamic symbols, else the build fails with the reason and the
+# module file is removed.
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_MODULE)
+  execute_process(COMMAND ${ZEMLINK_NM} -D --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE dynamic)
+  execute_process(COMMAND ${ZEMLINK_NM} --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE all ERROR_QUIET)
+  string(REPLACE "," ";" entries "${ZEMLINK_CHECK_ENTRIES}")
+  set(reasons "")
+  foreach(name IN LISTS entries)
+    if(dynamic MATCHES " [TW] ${name}\n")
+      continue()
+    endif()
+    string(LENGTH "${name}" length)
+    if(all MATCHES " [TtWw] (_Z${length}${name}[A-Za-z0-9_]*)\n")
+      list(APPEND reasons "${name} has C++ linkage (${CMAKE_MATCH_1}): declare it extern \"C\"")
+    elseif(all MATCHES " [tw] ${name}\n")
+      list(APPEND reasons "${name} is not visible outside the module (the helper compiles with hidden visibility): mark it ZEM_MODULE_EXPORT")
+    else()
+      list(APPEND reasons "${name} is not defined")
+    endif()
+  endforeach()
+  if(reasons)
+    file(REMOVE ${ZEMLINK_CHECK_MODULE})
+    list(JOIN reasons "\n  " reasons)
+    message(FATAL_ERROR "zemlink_add_module(${ZEMLINK_CHECK_NAME}): the module does not export the entries of its "
+      "export list under their plain names:\n  ${reasons}\nDefine each entry with ZEM_MODULE_ENTRY(Name) of "
+      "zemlink_module.h, which gives all of it, or leave it out of ENTRIES.")
+  endif()
+  return()
+endif()
+set(ZEMLINK_MODULES_FILE "${CMAKE_CURRENT_LIST_FILE}")
 
 if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/../api/zemlink_entries.h")
   set(ZEMLINK_MODULE_INCLUDE_DIR "${CMAKE_CURRENT_LIST_DIR}/../api")  # the source tree
@@ -191,11 +228,28 @@ function(zemlink_add_module)
       file(WRITE ${def_file} "${content}")
     endif()
     target_sources(${ARG_NAME} PRIVATE ${def_file})
-    target_link_options(${ARG_NAME} PRIVATE -Wl,--kill-at)
+    if(MSVC)
+      # Microsoft's tools (cl, clang-cl; link, lld-link): the linker finds
+      # each stdcall symbol of the .def by itself; the static runtime
+      # (/MT), since the DLL runtime of Visual C++ does not come with
+      # Windows.
+      set_property(TARGET ${ARG_NAME} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+    else()
+      target_link_options(${ARG_NAME} PRIVATE -Wl,--kill-at)
+    endif()
     if(CMAKE_C_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_link_options(${ARG_NAME} PRIVATE -static -static-libgcc -static-libstdc++)
     endif()
   else()
     target_link_options(${ARG_NAME} PRIVATE -Wl,-Bsymbolic)
+    # The export list is checked against the built module: an entry of
+    # ENTRIES defined with C++ linkage or hidden would be missing silently.
+    if(CMAKE_NM AND exported)
+      list(JOIN exported "," entries)
+      add_custom_command(TARGET ${ARG_NAME} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DZEMLINK_CHECK_MODULE=$<TARGET_FILE:${ARG_NAME}> -DZEMLINK_NM=${CMAKE_NM}
+          -DZEMLINK_CHECK_NAME=${ARG_NAME} -DZEMLINK_CHECK_ENTRIES=${entries} -P ${ZEMLINK_MODULES_FILE}
+        VERBATIM)
+    endif()
   endif()
 endfunction()

@@ -76,6 +76,12 @@ void AddDecoratedExports(TextBuffer& out, const char* list) {
             list);
 }
 
+void AddCxxExports(TextBuffer& out, const char* list) {
+    out.Add("exported only under a C++ name: %s; the entries need C linkage: define each with "
+            "ZEM_MODULE_ENTRY(Name) of zemlink_module.h, which gives extern \"C\" and the calling convention",
+            list);
+}
+
 void AddThisLibrary(TextBuffer& out) {
     out.Add("the file is the zemlink library itself, not a device module: every open and call would call "
             "itself, so every open refuses it with 41");

@@ -34,6 +34,10 @@ bool FindDecoratedExport(Platform& platform, ModuleHandle module, EntryId entry,
 // ReadZEMChecksum@4, ..." Gives the fix.
 void AddDecoratedExports(TextBuffer& out, const char* list);
 
+// Required entries exported only under C++ names; list: "InitCommLink as
+// _Z12InitCommLinkPtPv, ..." Gives the fix.
+void AddCxxExports(TextBuffer& out, const char* list);
+
 // The reason for a module file that is this library itself.
 void AddThisLibrary(TextBuffer& out);
 

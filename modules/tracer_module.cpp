@@ -9,9 +9,10 @@
 // .dll), of lines "key = value":
 //   module = the real module's file (required)
 //   log    = the log file (default: the tracer's name with ".log")
-//   kind   = serial, pccard, tcpip, serialh, usb, serialn or wireless: the
-//            open the tracer stands in for (default: the one of the open
-//            entry called, serial for InitCommLink)
+//   kind   = serial, pccard, tcpip, tcpiplisten, serialh, usb, serialn or
+//            wireless (also with a hyphen: serial-n, tcpip-listen), or the
+//            open's name: the open the tracer stands in for (default: the
+//            one of the open entry called, serial for InitCommLink)
 // A relative path is taken from the tracer's own folder. A build may give
 // defaults with ZEM_TRACER_MODULE and ZEM_TRACER_LOG.
 //
@@ -317,10 +318,22 @@ constexpr OpenKind kOpenKinds[] = {
 // share a slot), else the first whose entry is called (the serial open for
 // InitCommLink); a kind named whose open calls another entry comes back
 // as it is, and no kind at all as null.
+// A kind word matches without its hyphens and in any case ("serial-n",
+// as the module header and the helper write it, is "serialn"); the kind
+// words are lower-case ASCII.
+bool SameKindWord(const char* word, const char* kind) {
+    for (;; ++word, ++kind) {
+        while (*word == '-') ++word;
+        const char c = *word >= 'A' && *word <= 'Z' ? static_cast<char>(*word - 'A' + 'a') : *word;
+        if (c != *kind) return false;
+        if (*kind == '\0') return true;
+    }
+}
+
 const OpenKind* KindOf(const char* word, int entry) {
     const OpenKind* named = nullptr;
     for (const OpenKind& kind : kOpenKinds) {
-        const bool isNamed = strcmp(word, kind.word) == 0 || strcmp(word, kind.slot) == 0 ||
+        const bool isNamed = SameKindWord(word, kind.word) || SameKindWord(word, kind.slot) ||
                              strcmp(word, kind.open) == 0;
         if (kind.entry == entry && (word[0] == '\0' || isNamed)) return &kind;
         if (isNamed && named == nullptr) named = &kind;

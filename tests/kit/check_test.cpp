@@ -10,6 +10,7 @@
 #include "core/platform.hpp"
 #include "tests/support/module_files.hpp"
 #include "tests/tools/json_value.hpp"
+#include "tests/tools/run_program.hpp"
 #include "tools/inspect/check_hooks.hpp"
 #include "tools/inspect/inspect.hpp"
 
@@ -97,6 +98,7 @@ TEST(Check, NamesTheFaultOfEachModule) {
     if (inspect::MeasuresStack()) {
         cases.push_back({"kit_wrong_pop", "serial", true, {"SetBaudRate removes 4 bytes", "takes 2 arguments, 8 bytes"}});
         cases.push_back({"kit_wrong_pop", "serial-n", true, {"SetBaudRate removes 4 bytes"}});
+        cases.push_back({"kit_cdecl", "serial", true, {"SetBaudRate removes 0 bytes", "a cdecl function, not stdcall"}});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " as " + c.kind);
@@ -108,6 +110,105 @@ TEST(Check, NamesTheFaultOfEachModule) {
         ASSERT_EQ(faults.size(), 1u) << AllFaults(run.report);
         for (const std::string& word : c.faultWords) EXPECT_NE(faults[0].find(word), std::string::npos) << faults[0];
     }
+}
+
+// A module refused for missing entries that it has under other names: the
+// check says why, with the fix, as the module command does.
+TEST(Check, SaysWhyRequiredEntriesAreMissing) {
+    struct Case {
+        const char* module;
+        std::vector<std::string> words;  // all in the second fault
+    };
+    std::vector<Case> cases = {
+        {"tools_cxx_named", {"under a C++ name", "InitCommLink as _Z12InitCommLink", "ZEM_MODULE_ENTRY"}},
+    };
+#if defined(_WIN32) && !defined(_WIN64)
+    cases.push_back({"tools_decorated", {"decorated name", "InitCommLink as InitCommLink@8", "--kill-at"}});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        const CheckRun run = Check({Local(c.module), "--kind", "serial"});
+        ASSERT_EQ(run.code, inspect::EXIT_REFUSED) << run.output.out << run.output.err;
+        const std::vector<std::string> faults = run.report["faults"].Strings();
+        ASSERT_EQ(faults.size(), 2u) << AllFaults(run.report);
+        EXPECT_NE(faults[0].find("refuses the module"), std::string::npos) << faults[0];
+        for (const std::string& word : c.words) EXPECT_NE(faults[1].find(word), std::string::npos) << faults[1];
+    }
+}
+
+// The library file itself: refused by every open without a call, as the
+// library refuses it.
+TEST(Check, RefusesTheLibraryFileItself) {
+#if defined(_WIN32)
+    const std::string library = "./zemlink.dll";
+#else
+    const std::string library = "./libzemlink.so";
+#endif
+    const CheckRun run = Check({library, "--kind", "serial"});
+    ASSERT_EQ(run.code, inspect::EXIT_REFUSED) << run.output.out << run.output.err;
+    EXPECT_TRUE(run.report["this_library"].boolean);
+    EXPECT_TRUE(run.report["calls"].items.empty()) << run.output.out;
+    const std::vector<std::string> faults = run.report["faults"].Strings();
+    ASSERT_EQ(faults.size(), 1u) << AllFaults(run.report);
+    EXPECT_NE(faults[0].find("refuses the file (41, ERR_MODULE): the file is the zemlink library itself"),
+              std::string::npos)
+        << faults[0];
+}
+
+// Each word of a kind names the same open: the kind words of the module
+// header, the same without the hyphen (as the module command and the
+// tracer's settings write them), in any case, and the open's name.
+TEST(Check, TakesEveryWordOfAKind) {
+    struct Case {
+        const char* kind;
+        const char* open;
+    };
+    const Case cases[] = {
+        {"serial-n", "OpenSerialN"},    {"serialn", "OpenSerialN"},      {"SERIAL-N", "OpenSerialN"},
+        {"OpenSerialN", "OpenSerialN"}, {"tcpiplisten", "InitTCP_IPListen"}, {"serialh", "OpenSerialH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const CheckRun run = Check({Local("zemlink_standin"), "--kind", c.kind});
+        ASSERT_EQ(run.code, inspect::EXIT_REPORTED) << run.output.out << run.output.err;
+        EXPECT_EQ(run.report["open"].text, c.open);
+    }
+}
+
+// An exception out of an entry: named as a fault, with nothing called
+// after it. Each check runs in a process of its own, since the library
+// the exception passed through is left as it was.
+TEST(Check, NamesAnEntryThatLetsAnExceptionOut) {
+    for (const std::string entry : {"InitCommLink", "InitDataLink"}) {
+        SCOPED_TRACE(entry);
+        const ProgramRun run =
+            RunProgram("zemlink-inspect", {"check", Local("kit_throws_in_" + entry), "--kind", "serial", "--calls"});
+        EXPECT_EQ(run.exitCode, inspect::EXIT_REFUSED) << run.out << run.err;
+        // Where the exception cannot be caught (a module with a C++ runtime
+        // of its own, on Windows), the module ends the process: the fault
+        // comes first, on standard error.
+        const bool caught = run.out.find("  - " + entry + " let a C++ exception out of the entry") != std::string::npos;
+        const bool ended = run.err.find("zemlink-inspect check: fault: " + entry + " ended the process with abort()") !=
+                           std::string::npos;
+        EXPECT_TRUE(caught || ended) << run.out << run.err;
+        EXPECT_NE((caught ? run.out : run.err).find("catch (...)"), std::string::npos);
+        if (caught) {
+            EXPECT_NE(run.out.find(entry + std::string(29 - entry.size(), ' ') + " threw a C++ exception"),
+                      std::string::npos)
+                << run.out;
+            EXPECT_EQ(run.out.find("RestoreCommLink"), std::string::npos) << "no call after the exception\n" << run.out;
+        }
+    }
+}
+
+// An entry that crashes ends the checker, which names it first.
+TEST(Check, NamesAnEntryThatCrashes) {
+    const ProgramRun run =
+        RunProgram("zemlink-inspect", {"check", Local("kit_crashes_in_LoadMailBox"), "--kind", "serial", "--calls"});
+    EXPECT_EQ(run.exitCode, inspect::EXIT_REFUSED) << run.out << run.err;
+    EXPECT_NE(run.err.find("zemlink-inspect check: fault: LoadMailBox crashed (an access to memory it may not use)"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(Check, ClosesTheLinkOfAModuleThatWroteKindBits) {

@@ -7,6 +7,8 @@
  *   KIT_FAULT_WRONG_POP: SetBaudRate takes one argument less than its
  *     prototype, under the symbol the prototype gives it (name@8 on 32-bit
  *     Windows), so it removes 4 bytes too few from the stack.
+ *   KIT_FAULT_CDECL: SetBaudRate is a cdecl function under the same symbol,
+ *     so it removes nothing from the stack.
  */
 #include <zemlink_module.h>
 
@@ -31,6 +33,16 @@
 #define KIT_BODY_W32_W16 (void)instance; (void)a; (void)b; return 0;
 #define KIT_BODY_W8 (void)instance; (void)a; return 0;
 #define KIT_BODY_W8_W32 (void)instance; (void)a; (void)b; return 0;
+
+#if defined(KIT_FAULT_CDECL)
+#  define KIT_SKIP_SetBaudRate ~, 1
+int32_t CdeclSetBaudRate(uint16_t instance, Word32 baudCode) __asm__("_SetBaudRate@8");
+int32_t CdeclSetBaudRate(uint16_t instance, Word32 baudCode) {
+    (void)instance;
+    (void)baudCode;
+    return 0;
+}
+#endif
 
 #ifdef KIT_FAULT_WRONG_POP
 /* Left out of the list below, and defined here with one argument. */

@@ -165,6 +165,12 @@ TEST(InspectModule, KindReportsOneOpenWithAnExitCodeOfItsOwn) {
         {"tools_lacks_rm", "tcpip", "InitTCP_IP", inspect::EXIT_REFUSED},
         {"tools_lacks_rm", "InitTCP_IPListen", "InitTCP_IPListen", inspect::EXIT_REPORTED},
         {"zemlink_standin", "usb", "InitUSBLink", inspect::EXIT_REPORTED},
+        // The kind words of the module header, the helper and the check
+        // command, and any case.
+        {"tools_lacks_checksum", "serial-n", "OpenSerialN", inspect::EXIT_REPORTED},
+        {"tools_lacks_checksum", "Serial-H", "OpenSerialH", inspect::EXIT_REFUSED},
+        {"tools_lacks_rm", "tcpip-listen", "InitTCP_IPListen", inspect::EXIT_REPORTED},
+        {"tools_lacks_rm", "tcpiplisten", "InitTCP_IPListen", inspect::EXIT_REPORTED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " --kind " + c.kind);
@@ -228,7 +234,90 @@ TEST(InspectModule, NamesAFileOfAnotherMachineType) {
     std::remove(file.c_str());
 }
 
+// Entries compiled as C++ without extern "C": each open refuses them, and
+// the report names the C++ name found in place of each, with the fix.
+TEST(InspectModule, NamesEntriesExportedUnderCxxNames) {
+    Output json;
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_cxx_named")}, json), inspect::EXIT_REFUSED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(json.out, &report)) << json.out;
+    EXPECT_TRUE(report["exported"].items.empty());
+    const std::vector<Json>& named = report["cxx_named"].items;
+    ASSERT_EQ(named.size(), 60u) << json.out;
+    struct Case {
+        size_t index;
+        const char* entry;
+        const char* mangled;  // how the export begins
+    };
+    const Case cases[] = {
+        {0, "InitCommLink", "_Z12InitCommLinkP"},
+        {1, "RestoreCommLink", "_Z15RestoreCommLinkt"},
+        {59, "ReadTimerRM", "_Z11ReadTimerRMt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(named[c.index]["entry"].text, c.entry);
+        EXPECT_EQ(named[c.index]["export"].text.rfind(c.mangled, 0), 0u) << named[c.index]["export"].text;
+    }
+    ASSERT_EQ(report["reasons"].items.size(), 1u);
+    EXPECT_NE(report["reasons"][0].text.find("exported only under a C++ name: InitCommLink as _Z12InitCommLink"),
+              std::string::npos)
+        << report["reasons"][0].text;
+    EXPECT_NE(report["reasons"][0].text.find("ZEM_MODULE_ENTRY"), std::string::npos);
+
+    // Modules with C names have none.
+    for (const char* module : {"zemlink_standin", "tools_lacks_rm"}) {
+        Output plain;
+        RunInspect({"--json", "module", ModulePath(module)}, plain);
+        Json r;
+        ASSERT_TRUE(JsonParser::Parse(plain.out, &r)) << plain.out;
+        EXPECT_TRUE(r["cxx_named"].items.empty()) << module;
+    }
+}
+
 #if defined(_WIN32)
+// The loader says only "module not found" for a module that is there but
+// imports a library that is not: the report names that library.
+TEST(InspectModule, NamesALibraryTheModuleImportsThatIsNotFound) {
+    const std::string path = ModulePath("tools_needs_absent");
+    Output json;
+    EXPECT_EQ(RunInspect({"--json", "module", path}, json), inspect::EXIT_NO_FILE);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(json.out, &report)) << json.out;
+    EXPECT_FALSE(report["loaded"].boolean);
+    EXPECT_NE(report["loader_reason"].text.find("126"), std::string::npos) << report["loader_reason"].text;
+    EXPECT_EQ(report["cause"].text,
+              "it imports tools_absent_dependency.dll, which the system's search (the program's folder, the system "
+              "folders, the current folder, PATH) does not find, or which in turn imports a library it does not "
+              "find: put it beside the program, or link the module without it");
+
+    Output text;
+    EXPECT_EQ(RunInspect({"module", path}, text), inspect::EXIT_NO_FILE);
+    EXPECT_NE(text.err.find("\nThe file is there, but it imports tools_absent_dependency.dll, "), std::string::npos)
+        << text.err;
+    Output check;
+    EXPECT_EQ(RunInspect({"check", path, "--kind", "serial"}, check), inspect::EXIT_NO_FILE);
+    EXPECT_NE(check.err.find("it imports tools_absent_dependency.dll"), std::string::npos) << check.err;
+
+    // A file that is not there, or whose libraries are all found, has none.
+    for (const std::string& other : {ModulePath("no_such_module"), ModulePath("tools_other_bits_module")}) {
+        Output none;
+        EXPECT_EQ(RunInspect({"--json", "module", other}, none), inspect::EXIT_NO_FILE);
+        Json r;
+        ASSERT_TRUE(JsonParser::Parse(none.out, &r)) << none.out;
+        EXPECT_EQ(r["cause"].type, Json::Null) << other;
+    }
+}
+
+// A DllMain that refuses the load: named as the cause.
+TEST(InspectModule, NamesADllMainThatFails) {
+    Output json;
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_dllmain_fails")}, json), inspect::EXIT_NO_FILE);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(json.out, &report)) << json.out;
+    EXPECT_NE(report["loader_reason"].text.find("1114"), std::string::npos) << report["loader_reason"].text;
+    EXPECT_EQ(report["cause"].text.rfind("its DllMain failed", 0), 0u) << report["cause"].text;
+}
+
 // Only 32-bit Windows compilers decorate stdcall names; built the same way,
 // a 64-bit module exports the plain names and every open accepts it.
 TEST(InspectModule, NamesDecoratedExports) {

@@ -114,6 +114,12 @@ TEST(Tracer, RefusesARealModuleThatTheOpenWouldRefuse) {
         {"serial", "tools_lacks_checksum", SetSerialDLL, InitCommLink, RestoreCommLink, ERR_MODULE},
         // Serial N requires neither of the entries it lacks.
         {"serialn", "tools_lacks_checksum", SetSerialDLL, InitCommLink, RestoreCommLink, 0},
+        // The kind words as the module header and the helper write them.
+        {"serial-n", "tools_lacks_checksum", SetSerialDLL, InitCommLink, RestoreCommLink, 0},
+        {"Serial-N", "tools_lacks_checksum", SetSerialDLL, InitCommLink, RestoreCommLink, 0},
+        {"serial-h", "tools_lacks_checksum", SetSerialDLL, InitCommLink, RestoreCommLink, ERR_MODULE},
+        {"OpenSerialN", "tools_lacks_checksum", SetSerialDLL, InitCommLink, RestoreCommLink, 0},
+        {"tcpip-listen", "tools_lacks_rm", SetTcp_IpDLL, InitTCP_IPListen, RestoreTCP_IP, 0},
         {"", "tools_lacks_rm", SetTcp_IpDLL, InitTCP_IP, RestoreTCP_IP, ERR_MODULE},
         {"tcpip", "tools_lacks_rm", SetTcp_IpDLL, InitTCP_IPListen, RestoreTCP_IP, 0},
         {"", "tools_lacks_rm", SetIsaDLL, InitPCCard, RestorePCCard, ERR_MODULE},

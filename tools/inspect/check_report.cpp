@@ -5,29 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <iterator>
 
 #include "core/module_lifecycle.hpp"
 #include "core/module_names.hpp"
 #include "tools/inspect/check_hooks.hpp"
 #include "tools/inspect/json_writer.hpp"
+#include "tools/inspect/kind_words.hpp"
 #include "tools/inspect/module_report.hpp"
-#include "zemlink_opens.h"
 #include "zemlink_results.h"
 
 namespace zem::inspect {
 
 namespace {
-
-// The kind words, from the list of opens.
-struct KindWord {
-    const char* kind;
-    const char* open;
-};
-constexpr KindWord kKindWords[] = {
-#define CHECK_KIND_WORD(open, kind, ...) {kind, #open},
-    ZEM_OPENS(CHECK_KIND_WORD)
-#undef CHECK_KIND_WORD
-};
 
 constexpr const char* kHelp =
     "Usage: zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
@@ -43,7 +34,10 @@ constexpr const char* kHelp =
     "    Without --calls no entry but the open and the close is called;\n"
     "  - on 32-bit Windows, the bytes each called entry removes from the stack\n"
     "    against its prototype;\n"
-    "  - the close.\n"
+    "  - the close;\n"
+    "  - why required entries are missing, where the exports say: decorated\n"
+    "    or C++ names; an entry that lets a C++ exception out or crashes (the\n"
+    "    checker then ends, with the fault on standard error).\n"
     "\n"
     "  --kind KIND    The open the module is written for, one of\n"
     "                 KINDS.\n"
@@ -61,28 +55,10 @@ constexpr const char* kHelp =
     "Exit codes: 0 no fault; 1 the module or the parameter file cannot be\n"
     "used; 2 bad arguments; 3 the check found a fault.\n";
 
-std::string KindList() {
-    std::string list;
-    for (const KindWord& k : kKindWords) list += (list.empty() ? "" : ", ") + std::string(k.kind);
-    return list;
-}
-
 std::string Help() {
     std::string help = kHelp;
-    help.replace(help.find("KINDS"), 5, KindList());
+    help.replace(help.find("KINDS"), 5, KindWordList());
     return help;
-}
-
-const OpenOperation* OpenOfKind(const std::string& kind, const char** word) {
-    for (const KindWord& k : kKindWords) {
-        if (kind != k.kind) continue;
-        for (const OpenOperation* open : kOpens)
-            if (strcmp(open->name, k.open) == 0) {
-                *word = k.kind;
-                return open;
-            }
-    }
-    return nullptr;
 }
 
 LinkParams DefaultParams(const OpenOperation& open) {
@@ -204,10 +180,74 @@ CheckedCall Observed(EntryId id, int32_t result, uint32_t callsBefore, CheckRepo
     if (call.reached && call.removedBytes >= 0 && call.removedBytes != call.expectedBytes)
         report->faults.push_back(call.entry + " removes " + std::to_string(call.removedBytes) +
                                  " bytes of arguments from the stack; its prototype takes " +
-                                 std::to_string(call.expectedBytes / 4) + " arguments, " +
-                                 std::to_string(call.expectedBytes) +
-                                 " bytes: define it with ZEM_MODULE_ENTRY(" + call.entry + ")");
+                                 std::to_string(call.expectedBytes / 4) +
+                                 (call.expectedBytes == 4 ? " argument, " : " arguments, ") +
+                                 std::to_string(call.expectedBytes) + " bytes" +
+                                 (call.removedBytes == 0 ? " (it is a cdecl function, not stdcall)" : "") +
+                                 ": define it with ZEM_MODULE_ENTRY(" + call.entry + ")");
     return call;
+}
+
+// An entry that lets a C++ exception out: the library has no handler of
+// its own, so the exception reaches the application, which it ends unless
+// the application catches it. Where the exception cannot be caught here
+// (a module with a C++ runtime of its own, on Windows), the module's
+// runtime ends the process with abort().
+const char* volatile g_inEntry = nullptr;
+
+std::string ExceptionFault(const char* entry) {
+    return std::string(entry) +
+           " let a C++ exception out of the entry: the library passes it on to the application, which it ends; "
+           "catch every exception inside the entry (catch (...)) and return a result of the module's own";
+}
+
+// An entry that crashes or aborts ends the checker: the signal handler
+// names the entry on standard error first, and exits with 3.
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGILL, SIGFPE
+#ifdef SIGBUS
+                                 , SIGBUS
+#endif
+};
+
+extern "C" void FatalInEntry(int number) {
+    const char* entry = g_inEntry;
+    if (entry != nullptr && number == SIGABRT)
+        fprintf(stderr,
+                "zemlink-inspect check: fault: %s ended the process with abort(), as a C++ exception let out of "
+                "the entry does (catch every exception inside the entry (catch (...)) and return a result of the "
+                "module's own), or an abort or a failed assertion of the module\n",
+                entry);
+    else if (entry != nullptr)
+        fprintf(stderr,
+                "zemlink-inspect check: fault: %s crashed (%s) on the checker's harmless arguments: the instance "
+                "number the open handed out, zeros, and a zeroed scratch record for every 32-bit value\n",
+                entry,
+                number == SIGSEGV ? "an access to memory it may not use" : number == SIGFPE ? "an arithmetic fault"
+                                                                                        : "a fatal signal");
+    fflush(stderr);
+#ifdef _WIN32
+    exit(EXIT_REFUSED);  // the runtime's exit: msvcrt.dll of every Windows has it
+#else
+    _Exit(EXIT_REFUSED);
+#endif
+}
+
+// Makes one call; false when the entry threw, with the fault recorded.
+template <typename Call>
+bool Guarded(EntryId id, int32_t* result, CheckReport* report, Call call) {
+    g_inEntry = EntryName(id);
+    void (*previous[std::size(kFatalSignals)])(int);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) previous[i] = signal(kFatalSignals[i], FatalInEntry);
+    bool threw = false;
+    try {
+        *result = call();
+    } catch (...) {
+        threw = true;
+    }
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) signal(kFatalSignals[i], previous[i]);
+    g_inEntry = nullptr;
+    if (threw) report->faults.push_back(ExceptionFault(EntryName(id)));
+    return !threw;
 }
 
 // The open the application would call; the three kinds that only InitZEM
@@ -251,7 +291,9 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
     ModuleReport entries;
     LoadFailure failure;
     if (!InspectModule(options.file, &open, &entries, &failure)) {
-        *reason = failure.machine.empty() ? failure.loader : failure.machine;
+        *reason = !failure.machine.empty()        ? failure.machine
+                  : !failure.cause.empty()        ? failure.loader + "; the file is there, but " + failure.cause
+                                                  : failure.loader;
         return false;
     }
     for (const OpenVerdict& v : entries.opens)
@@ -261,6 +303,14 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
         for (const std::string& name : report->missing) list += (list.empty() ? "" : ", ") + name;
         report->faults.push_back("the " + std::string(open.name) + " open refuses the module (41, ERR_MODULE): it lacks " +
                                  list);
+        // Why they are missing, where the exports say: decorated or C++ names.
+        for (const std::string& why : entries.reasons) report->faults.push_back(why);
+        return true;
+    }
+    if (entries.thisLibrary) {
+        report->thisLibrary = true;
+        report->faults.push_back("the " + std::string(open.name) + " open refuses the file (41, ERR_MODULE): " +
+                                 entries.reasons.front());
         return true;
     }
     // The hooks see a module only when the library loads it.
@@ -289,11 +339,15 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
     // An open that returns 0 without writing the word leaves this behind.
     LinkHandle handle = static_cast<LinkHandle>(0xFFFF);
     const uint32_t openCalls = RecordOf(open.openEntry).calls;
-    const int32_t openResult = CallOpen(open, &handle, &params);
+    int32_t openResult = -1;
+    // After an exception the library's state is unknown: no further call.
+    bool sound = Guarded(open.openEntry, &openResult, report, [&] { return CallOpen(open, &handle, &params); });
     report->calls.push_back(Observed(open.openEntry, openResult, openCalls, report));
     report->handleWritten = LastHandleWritten(&report->handleWord);
     report->handle = handle;
-    if (openResult != 0) {
+    if (!sound) {
+        report->calls.back().threw = true;
+    } else if (openResult != 0) {
         report->faults.push_back(std::string("the open (") + open.name + ", entry " + EntryName(open.openEntry) +
                                  ") returned " + NumberedResult(openResult) + "; the library keeps the module loaded");
     } else {
@@ -310,29 +364,38 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
                     continue;
                 }
                 const uint32_t calls = RecordOf(id).calls;
-                const int32_t result = CallForwarder(id, handle);
+                int32_t result = -1;
+                sound = Guarded(id, &result, report, [&] { return CallForwarder(id, handle); });
                 report->calls.push_back(Observed(id, result, calls, report));
+                if (!sound) {
+                    report->calls.back().threw = true;
+                    break;
+                }
             }
         }
-        const CloseOperation& close = kCloses[SlotIndex(open.slot)];
-        uint32_t closeCalls = RecordOf(close.closeEntry).calls;
-        int32_t closeResult = RunClose(close, handle);
-        if (closeResult == ERR_KIND_MISMATCH && RecordOf(close.closeEntry).calls == closeCalls) {
-            // The handle names another kind: close the link as it should
-            // have been written, so that nothing stays open.
-            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
-            report->calls.back().note = "on the handle the application got, " + Hex(HandleBits(handle));
-            const LinkHandle sound = static_cast<LinkHandle>(open.kindBits | InstanceOf(handle));
-            closeCalls = RecordOf(close.closeEntry).calls;
-            closeResult = RunClose(close, sound);
-            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
-            report->calls.back().note = "on the handle as it should have been, " + Hex(HandleBits(sound));
-        } else {
-            report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+        if (sound) {
+            const CloseOperation& close = kCloses[SlotIndex(open.slot)];
+            uint32_t closeCalls = RecordOf(close.closeEntry).calls;
+            int32_t closeResult = -1;
+            sound = Guarded(close.closeEntry, &closeResult, report, [&] { return RunClose(close, handle); });
+            if (closeResult == ERR_KIND_MISMATCH && RecordOf(close.closeEntry).calls == closeCalls) {
+                // The handle names another kind: close the link as it should
+                // have been written, so that nothing stays open.
+                report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+                report->calls.back().note = "on the handle the application got, " + Hex(HandleBits(handle));
+                const LinkHandle rewritten = static_cast<LinkHandle>(open.kindBits | InstanceOf(handle));
+                closeCalls = RecordOf(close.closeEntry).calls;
+                sound = Guarded(close.closeEntry, &closeResult, report, [&] { return RunClose(close, rewritten); });
+                report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+                report->calls.back().note = "on the handle as it should have been, " + Hex(HandleBits(rewritten));
+            } else {
+                report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+            }
+            if (!sound) report->calls.back().threw = true;
+            else if (closeResult != 0)
+                report->faults.push_back(std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
+                                         NumberedResult(closeResult) + "; the library keeps the module loaded");
         }
-        if (closeResult != 0)
-            report->faults.push_back(std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
-                                     NumberedResult(closeResult) + "; the library keeps the module loaded");
     }
     RemoveEntryHooks();
     StoreModuleName(open.file, before);
@@ -347,6 +410,8 @@ std::string CheckText(const CheckReport& report) {
     if (!report.missing.empty()) {
         text += "  the open would refuse it: " + std::to_string(report.missing.size()) +
                 " required entries missing\n";
+    } else if (report.thisLibrary) {
+        text += "  the open would refuse it: the file is the zemlink library itself\n";
     } else {
         text += "  exports every entry the open requires (" + std::to_string(o.open->required.Size()) + ")\n";
     }
@@ -360,7 +425,8 @@ std::string CheckText(const CheckReport& report) {
             else if (call.removedBytes >= 0)
                 stack = "stack " + std::to_string(call.removedBytes) + " of " + std::to_string(call.expectedBytes) +
                         " bytes" + (call.removedBytes == call.expectedBytes ? "" : "  <-- wrong");
-            snprintf(line, sizeof(line), "  %-29s %s", call.entry.c_str(), NumberedResult(call.result).c_str());
+            snprintf(line, sizeof(line), "  %-29s %s", call.entry.c_str(),
+                     call.threw ? "threw a C++ exception; no further call" : NumberedResult(call.result).c_str());
             text += line;
             text += stack.empty() ? "" : "; " + stack;
             text += call.note.empty() ? "\n" : " (" + call.note + ")\n";
@@ -396,6 +462,7 @@ std::string CheckJson(const CheckReport& report) {
     json.Key("open").String(o.open->name);
     json.Key("kind_bits").String(Hex(o.open->kindBits));
     json.Key("missing").StringArray(report.missing);
+    json.Key("this_library").Bool(report.thisLibrary);
     json.Key("opened").Bool(report.opened);
     if (report.handleWritten) json.Key("handle_written").String(Hex(report.handleWord));
     else json.Key("handle_written").Null();
@@ -406,12 +473,14 @@ std::string CheckJson(const CheckReport& report) {
     for (const CheckedCall& call : report.calls) {
         json.BeginObject();
         json.Key("entry").String(call.entry);
-        json.Key("result").Number(call.result);
+        if (call.threw) json.Key("result").Null();
+        else json.Key("result").Number(call.result);
         json.Key("reached").Bool(call.reached);
         if (call.removedBytes >= 0) json.Key("stack_bytes").Number(call.removedBytes);
         else json.Key("stack_bytes").Null();
         json.Key("expected_stack_bytes").Number(call.expectedBytes);
         if (!call.note.empty()) json.Key("note").String(call.note);
+        json.Key("threw").Bool(call.threw);
         json.EndObject();
     }
     json.EndArray();
@@ -457,9 +526,9 @@ int RunCheckCommand(const std::vector<std::string>& args, Output& output) {
     }
     if (options.file.empty()) return usage("no MODULE given");
     if (kind.empty()) return usage("no --kind given");
-    options.open = OpenOfKind(kind, &options.kind);
+    options.open = OpenOfKindWord(kind, &options.kind);
     if (options.open == nullptr)
-        return usage("unknown kind " + kind + " (" + KindList() + ")");
+        return usage("unknown kind " + kind + " (" + KindWordList() + ")");
     options.params = DefaultParams(*options.open);
     std::string reason;
     if (haveParams && !ReadParams(paramsFile, &options.params, &reason)) {

@@ -24,6 +24,7 @@ struct CheckedCall {
     std::string entry;
     int32_t result = 0;
     bool reached = false;     // the library called the module's entry
+    bool threw = false;       // a C++ exception came out of the call
     int removedBytes = -1;    // what the entry removed; -1 where not measured
     int expectedBytes = 0;    // what its prototype says
     std::string note;         // how the call was made, where it matters
@@ -32,6 +33,7 @@ struct CheckedCall {
 struct CheckReport {
     CheckOptions options;
     std::vector<std::string> missing;    // required entries the module lacks
+    bool thisLibrary = false;            // the file is the library: every open refuses it
     std::vector<std::string> notCalled;  // forwarded entries it does not export
     bool opened = false;
     bool handleWritten = false;

@@ -8,6 +8,7 @@
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/config_report.hpp"
 #include "tools/inspect/ini_sections.hpp"
+#include "tools/inspect/kind_words.hpp"
 #include "tools/inspect/module_report.hpp"
 
 namespace zem::inspect {
@@ -26,13 +27,14 @@ constexpr const char* kHelp =
     "                the module and which required entries it lacks. A name\n"
     "                without a folder is found by the system loader's own\n"
     "                search, as the library's is: write ./NAME for this folder.\n"
-    "                It also names entries exported only with decorated names,\n"
+    "                It also names entries exported only with decorated or C++\n"
+    "                names, libraries a module needs that cannot be found,\n"
     "                a file for another machine type or bitness, the library\n"
     "                file itself, and entries the module calls through the\n"
     "                dynamic linker although it defines them.\n"
     "  --kind KIND   The report for one open alone: serial, pccard, tcpip,\n"
-    "                serialh, usb, serialn, wireless, or an open's name\n"
-    "                (InitTCP_IPListen for the listening TCP/IP open).\n"
+    "                tcpip-listen, serial-h, usb, serial-n, wireless (the\n"
+    "                hyphen may be left out), or an open's name.\n"
     "  config FILE   Reads the configuration file FILE as InitZEM reads it and\n"
     "                shows, for each DEVICE number (every device the file has a\n"
     "                section for when none is given), the entry used, the\n"
@@ -54,24 +56,6 @@ constexpr const char* kHelp =
     "  3  report written: the open asked for (or every open) refuses the module,\n"
     "     or a device would be refused\n"
     "  4  config --strict: nothing refused, but there are warnings\n";
-
-// The --kind words, by the slot they name; TCP/IP's plain open.
-struct KindWord {
-    const char* word;
-    const OpenOperation* open;
-};
-constexpr KindWord kKindWords[] = {
-    {"serial", &kInitCommLink}, {"pccard", &kInitPCCard},  {"tcpip", &kInitTCP_IP},     {"serialh", &kOpenSerialH},
-    {"usb", &kInitUSBLink},     {"serialn", &kOpenSerialN}, {"wireless", &kOpenWireless},
-};
-
-const OpenOperation* OpenOfKind(const std::string& word) {
-    for (const KindWord& k : kKindWords)
-        if (word == k.word) return k.open;
-    for (const OpenOperation* open : kOpens)
-        if (word == open->name) return open;
-    return nullptr;
-}
 
 int Usage(Output& output, const std::string& problem) {
     output.err += "zemlink-inspect: " + problem + "\n";
@@ -161,8 +145,9 @@ int RunInspect(const std::vector<std::string>& args, Output& output) {
     const std::string& command = words[0];
     if (command == "module") {
         if (words.size() != 2) return Usage(output, "module takes one FILE");
-        const OpenOperation* open = kind.empty() ? nullptr : OpenOfKind(kind);
-        if (!kind.empty() && open == nullptr) return Usage(output, "unknown kind " + kind);
+        const OpenOperation* open = kind.empty() ? nullptr : OpenOfKindWord(kind);
+        if (!kind.empty() && open == nullptr)
+            return Usage(output, "unknown kind " + kind + " (" + KindWordList() + ", or an open's name)");
         return RunModule(words[1], open, json, output);
     }
     if (command == "config") {

@@ -1,13 +1,58 @@
 #include "tools/inspect/loader_error.hpp"
 
 #include "core/platform.hpp"
+#include "tools/inspect/module_exports.hpp"
+
+#ifdef _WIN32
+#  include <windows.h>
+#endif
 
 namespace zem::inspect {
 
+namespace {
+#ifdef _WIN32
+unsigned long g_lastCode = 0;  // the system's code of the last failed load
+#endif
+}  // namespace
+
 std::string LastLoaderError(const std::string& file) {
+#ifdef _WIN32
+    g_lastCode = GetLastError();
+#endif
     char reason[1024];
     OsPlatform().DescribeLoadFailure(file.c_str(), reason, sizeof(reason));
     return reason[0] != '\0' ? reason : "the loader gave no reason";
+}
+
+std::string LoadFailureCause(const std::string& file) {
+#ifdef _WIN32
+    if (g_lastCode == ERROR_DLL_INIT_FAILED)
+        return "its DllMain failed (returned FALSE at the load, as may a constructor of its globals or a library it "
+               "imports): a module's DllMain returns TRUE and does nothing that can fail; it loads no library and "
+               "starts no thread";
+    // Loaded from here, each import is searched for as the module's own
+    // imports were: the program's folder, the system folders, the current
+    // folder, PATH.
+    std::string missing;
+    int count = 0;
+    for (const std::string& name : ReadFileLinks(file).imports) {
+        if (name.empty()) continue;
+        if (HMODULE library = LoadLibraryA(name.c_str())) {
+            FreeLibrary(library);
+            continue;
+        }
+        missing += (missing.empty() ? "" : ", ") + name;
+        ++count;
+    }
+    if (count == 0) return {};
+    const char* it = count == 1 ? "it" : "them";
+    return "it imports " + missing + ", which the system's search (the program's folder, the system folders, the " +
+           "current folder, PATH) does not find, or which in turn imports a library it does not find: put " + it +
+           " beside the program, or link the module without " + it;
+#else
+    (void)file;
+    return {};
+#endif
 }
 
 }  // namespace zem::inspect

@@ -7,6 +7,7 @@
 #include "tools/inspect/elf_self_calls.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/loader_error.hpp"
+#include "tools/inspect/module_exports.hpp"
 
 namespace zem::inspect {
 
@@ -41,6 +42,7 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
         ModuleMachine machine{};
         if (ReadModuleMachine(file.c_str(), &machine))
             failure->machine = Reason([&](TextBuffer& out) { AddMachineMismatch(out, machine); });
+        if (failure->machine.empty()) failure->cause = LoadFailureCause(file);
         return false;
     }
     bool found[kEntryCount] = {};
@@ -58,6 +60,11 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
     }
     report->thisLibrary = IsThisLibrary(os, module);
     os.CloseModule(module);
+    const FileLinks links = ReadFileLinks(report->path.empty() ? file : report->path);
+    for (const std::string& name : report->missing) {
+        const std::string cxx = CxxNameOf(links.exports, name.c_str());
+        if (!cxx.empty()) report->cxxNamed.push_back({name, cxx});
+    }
 
     for (const OpenOperation* open : kOpens) {
         if (only != nullptr && open != only) continue;
@@ -74,6 +81,12 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
         for (const DecoratedExport& d : report->decorated)
             list += (list.empty() ? "" : ", ") + d.entry + " as " + d.exported;
         report->reasons.push_back(Reason([&](TextBuffer& out) { AddDecoratedExports(out, list.c_str()); }));
+    }
+    if (!report->cxxNamed.empty()) {
+        std::string list;
+        for (const DecoratedExport& d : report->cxxNamed)
+            list += (list.empty() ? "" : ", ") + d.entry + " as " + d.exported;
+        report->reasons.push_back(Reason([&](TextBuffer& out) { AddCxxExports(out, list.c_str()); }));
     }
     const SelfCalls self = FindSelfCalls(report->path.empty() ? file : report->path);
     if (!self.symbolic && !report->thisLibrary) report->interposed = self.entries;
@@ -130,6 +143,14 @@ std::string ModuleJson(const ModuleReport& report) {
         json.EndObject();
     }
     json.EndArray();
+    json.Key("cxx_named").BeginArray();
+    for (const DecoratedExport& d : report.cxxNamed) {
+        json.BeginObject();
+        json.Key("entry").String(d.entry);
+        json.Key("export").String(d.exported);
+        json.EndObject();
+    }
+    json.EndArray();
     json.Key("interposed").StringArray(report.interposed);
     json.Key("opens").BeginArray();
     for (const OpenVerdict& v : report.opens) {
@@ -159,6 +180,7 @@ std::string ModuleJson(const ModuleReport& report) {
 std::string LoadFailureText(const std::string& file, const LoadFailure& failure) {
     std::string text = "zemlink-inspect: cannot load module " + file + ": " + failure.loader + "\n";
     if (!failure.machine.empty()) text += "The file is " + failure.machine + ".\n";
+    if (!failure.cause.empty()) text += "The file is there, but " + failure.cause + ".\n";
     return text;
 }
 
@@ -172,6 +194,9 @@ std::string LoadFailureJson(const std::string& file, const LoadFailure& failure)
     json.Key("machine");
     if (failure.machine.empty()) json.Null();
     else json.String(failure.machine);
+    json.Key("cause");
+    if (failure.cause.empty()) json.Null();
+    else json.String(failure.cause);
     json.EndObject();
     return json.Text() + "\n";
 }

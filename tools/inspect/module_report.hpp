@@ -29,6 +29,7 @@ struct ModuleReport {
     std::vector<std::string> exported;  // entries found, in lookup order
     std::vector<std::string> missing;   // entries not found, in lookup order
     std::vector<DecoratedExport> decorated;
+    std::vector<DecoratedExport> cxxNamed;  // exported under a C++ name instead
     bool thisLibrary = false;
     std::vector<std::string> interposed;  // own entries called through the linker
     std::vector<OpenVerdict> opens;       // the eight opens, in table order, or the one asked for
@@ -40,6 +41,7 @@ struct ModuleReport {
 struct LoadFailure {
     std::string loader;   // the loader's own words
     std::string machine;  // another machine type or bitness, or empty
+    std::string cause;    // why a file that is there does not load, where the loader's words do not say
 };
 
 // Loads the file as the library does, looks up all 60 entries and lets it

@@ -1,0 +1,36 @@
+// A module in C++ whose entry KIT_THROW_IN lets an exception out (or, with
+// KIT_CRASH, writes through a null pointer), for the checker's tests.
+// Every other entry answers 0; an open hands out instance 1.
+#include <zemlink_module.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+int32_t Answer(const char* entry) {
+    if (std::strcmp(entry, KIT_THROW_IN) != 0) return 0;
+#ifdef KIT_CRASH
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+    return 0;
+#else
+    throw std::runtime_error("the adapter is gone");
+#endif
+}
+}  // namespace
+
+#define KIT_BODY_Open              \
+    (void)params;                  \
+    if (link != 0) *link = 1;      \
+    return Answer(__func__);
+#define KIT_BODY_OTHER (void)instance; return Answer(__func__);
+#define KIT_ENTRY(name, group, shape) \
+    ZEM_MODULE_ENTRY(name)(ZEM_PARAMS_##shape) { KIT_BODY_##shape }
+#define KIT_BODY_None KIT_BODY_OTHER
+#define KIT_BODY_W32 KIT_BODY_OTHER
+#define KIT_BODY_W32_W16_W16 KIT_BODY_OTHER
+#define KIT_BODY_W32_W8 KIT_BODY_OTHER
+#define KIT_BODY_W32_W16 KIT_BODY_OTHER
+#define KIT_BODY_W8 KIT_BODY_OTHER
+#define KIT_BODY_W8_W32 KIT_BODY_OTHER
+ZEM_ENTRIES(KIT_ENTRY)

@@ -1,0 +1,10 @@
+/* The plain module, whose DllMain refuses the load. */
+#include <windows.h>
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    (void)instance;
+    (void)reserved;
+    return reason != DLL_PROCESS_ATTACH;
+}
+
+#include "plain_self_call.c"

@@ -1,0 +1,49 @@
+#include "tools/inspect/kind_words.hpp"
+
+#include <cstring>
+
+#include "zemlink_opens.h"
+
+namespace zem::inspect {
+
+namespace {
+
+struct KindWord {
+    const char* kind;
+    const char* open;
+};
+constexpr KindWord kKindWords[] = {
+#define INSPECT_KIND_WORD(open, kind, ...) {kind, #open},
+    ZEM_OPENS(INSPECT_KIND_WORD)
+#undef INSPECT_KIND_WORD
+};
+
+// The word without hyphens, in lower case (ASCII: the words are).
+std::string Folded(const std::string& word) {
+    std::string folded;
+    for (char c : word)
+        if (c != '-') folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return folded;
+}
+
+}  // namespace
+
+const OpenOperation* OpenOfKindWord(const std::string& word, const char** kind) {
+    for (const KindWord& k : kKindWords) {
+        if (Folded(word) != Folded(k.kind) && word != k.open) continue;
+        for (const OpenOperation* open : kOpens)
+            if (strcmp(open->name, k.open) == 0) {
+                if (kind != nullptr) *kind = k.kind;
+                return open;
+            }
+    }
+    return nullptr;
+}
+
+std::string KindWordList() {
+    std::string list;
+    for (const KindWord& k : kKindWords) list += (list.empty() ? "" : ", ") + std::string(k.kind);
+    return list;
+}
+
+}  // namespace zem::inspect
