@@ -250,11 +250,12 @@ int64_t SteadyMicros() {
 
 // ---- The library's debug switch, read by the tracer itself ----------------
 
-// ZEMLINK_DEBUG as the library reads it: unset, nothing; "1", standard
-// error (and the debugger on Windows); any other value, a file to append to.
+// ZEMLINK_DEBUG as the library reads it: unset, empty or "0", nothing;
+// "1", standard error (and the debugger on Windows); any other value, a
+// file to append to.
 void DebugLine(const char* format, ...) {
     const char* value = getenv("ZEMLINK_DEBUG");
-    if (value == nullptr || value[0] == '\0') return;
+    if (value == nullptr || value[0] == '\0' || strcmp(value, "0") == 0) return;
     Path self;
     OwnPath(&self);
     Text<4096> line;
