@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <vector>
 
+#include "tests/config/corpus/ini_corpus.hpp"
 #include "tests/tools/json_value.hpp"
 #include "tools/inspect/inspect.hpp"
 
@@ -100,10 +102,20 @@ TEST(InspectConfig, TextShowsOneDeviceAtAGlance) {
     EXPECT_EQ(output.out, expected);
 }
 
-// A configuration file of the test's own, beside the test program.
+// The files the tests write, removed when the program ends.
+struct WrittenFiles {
+    std::vector<std::string> paths;
+    ~WrittenFiles() {
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
+};
+WrittenFiles g_written;
+
+// A configuration file of the test's own, in the working folder.
 std::string WriteConfig(const std::string& name, const std::string& text) {
     const std::string path = "fx-" + name + ".ini";
     std::ofstream(path, std::ios::binary) << text;
+    g_written.paths.push_back(path);
     return "./" + path;
 }
 
@@ -203,7 +215,7 @@ TEST(InspectConfig, FindsEveryDeviceSectionAndWarnsOfTheUnreachableOnes) {
     EXPECT_NE(named.out.find("  note: SetINIFile takes a name of at most 27 characters; this one has 36\n"),
               std::string::npos)
         << named.out;
-    EXPECT_NE(named.out.find("  no device sections"), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("  warning: the file has no device sections"), std::string::npos) << named.out;
 }
 
 TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
@@ -239,7 +251,7 @@ TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
 
 struct WarningCase {
     const char* name;
-    const char* file;
+    std::string file;
     const char* args;  // the device asked for, or "" for every one
     const char* code;
     const char* text;  // the whole warning
@@ -273,12 +285,24 @@ const WarningCase kWarnings[] = {
      "TCP/IP entry"},
     {"repeated", "[ZEMInformation9]\nZEMParams=USB\n[zeminformation9]\nZEMParams=COM1\n", "", "repeated-section",
      "section [zeminformation9] on line 3 has the name of the one on line 1: the reader only reads the first"},
-    {"info1", "[ZEMInfo1]\nZEMParams=USB\n", "", "unreachable-section",
+    {"info1", "[ZEMInfo1]\nZEMParams=USB\n[ZEMInformation1]\nZEMParams=USB\n", "", "unreachable-section",
      "no device number reaches section [ZEMInfo1]: InitZEM reads [ZEMInformation<n>] and [DeviceInformation<n>], n "
      "the 16-bit device number in plain decimal"},
     {"bom", "\xEF\xBB\xBF[ZEMInformation1]\nZEMParams=USB\n", "", "byte-order-mark",
-     "the file starts with a UTF-8 byte-order mark: the reader skips it, but reads the text behind it as bytes of "
-     "the ANSI code page, without decoding UTF-8"},
+     "the file starts with a UTF-8 byte-order mark: Windows does not skip it, so [ZEMInformation1] on the first line "
+     "is no section header there and none of its keys is found (the library's Linux reader and Wine skip the mark); "
+     "save the file without it (as ANSI)"},
+    {"bom-comment", "\xEF\xBB\xBF; devices\r\n[ZEMInformation1]\r\nZEMParams=USB\r\n", "", "byte-order-mark",
+     "the file starts with a UTF-8 byte-order mark: Windows does not skip it (the library's Linux reader and Wine "
+     "do); harmless while the first line holds no section header, but save the file without it (as ANSI)"},
+    {"utf16", Utf16(u"[ZEMInformation1]\r\nZEMParams=USB\r\n"), "", "utf-16",
+     "the file is UTF-16 text (little-endian): the library's Linux reader and Windows NT and later decode it into "
+     "code page 1252, but Windows 95, 98 and ME find nothing in it; save it as ANSI for those"},
+    {"utf16-be", Utf16(u"[ZEMInformation1]\r\nZEMParams=USB\r\n", true), "", "utf-16",
+     "the file is UTF-16 text (big-endian): the library's Linux reader and Wine decode it into code page 1252, but "
+     "Windows may find nothing in it; save it as ANSI or as little-endian UTF-16"},
+    {"no-devices", "[Ports]\nZEMParams=USB\n", "", "no-device-sections",
+     "the file has no device sections ([ZEMInformation<n>] or [DeviceInformation<n>]): InitZEM opens nothing from it"},
 };
 
 TEST(InspectConfig, WarnsOfWhatTheReaderTakesButWasHardlyMeant) {
@@ -319,15 +343,28 @@ TEST(InspectConfig, AFileWithoutWarningsHasAnEmptyListAndStrictChangesNothing) {
     EXPECT_EQ(RunInspect({"--strict", "config", kExample}, refused), inspect::EXIT_REFUSED);
 }
 
-TEST(InspectConfig, ListsTheDevicesBehindAByteOrderMarkAsTheReaderReadsThem) {
-    const std::string file = WriteConfig("bom-list", "\xEF\xBB\xBF[ZEMInformation1]\nZEMParams=COM2\n");
-    Output output;
-    EXPECT_EQ(RunInspect({"--json", "config", file}, output), inspect::EXIT_REPORTED);
-    Json report;
-    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
-    ASSERT_EQ(report["devices"].items.size(), 1u);
-    EXPECT_EQ(report["devices"][0]["device"].number, 1);
-    EXPECT_EQ(report["devices"][0]["open"].text, "InitCommLink");
+TEST(InspectConfig, ListsTheDevicesOfAFileWithAMarkAsTheReaderReadsThem) {
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"bom-list", "\xEF\xBB\xBF[ZEMInformation1]\r\nZEMParams=COM2\r\n[ZEMInformation2]\r\nZEMParams=USB\r\n"},
+        {"utf16-list", Utf16(u"[ZEMInformation1]\r\nZEMParams=COM2\r\n[ZEMInformation2]\r\nZEMParams=USB\r\n")},
+        {"utf16-be-list", Utf16(u"[ZEMInformation1]\nZEMParams=COM2\n[ZEMInformation2]\nZEMParams=USB\n", true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteConfig(c.name, c.file);
+        Output output;
+        EXPECT_EQ(RunInspect({"--json", "config", file}, output), inspect::EXIT_REPORTED);
+        Json report;
+        ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+        ASSERT_EQ(report["devices"].items.size(), 2u) << output.out;
+        EXPECT_EQ(report["devices"][0]["device"].number, 1);
+        EXPECT_EQ(report["devices"][0]["open"].text, "InitCommLink");
+        EXPECT_EQ(report["devices"][1]["device"].number, 2);
+        EXPECT_EQ(report["devices"][1]["open"].text, "InitUSBLink");
+    }
 }
 
 TEST(InspectConfig, ShowsARedirectChainHopByHopAndWhereTheBlockComesFrom) {

@@ -229,14 +229,36 @@ const char* BaudName(int32_t kind, uint8_t code) {
 }
 
 void AddFileWarnings(const DeviceSections& sections, std::vector<ConfigWarning>& warnings) {
-    if (sections.byteOrderMark)
+    using Encoding = DeviceSections::Encoding;
+    if (sections.encoding == Encoding::Utf8Mark && !sections.firstLineSection.empty())
         warnings.push_back({"byte-order-mark",
-                            "the file starts with a UTF-8 byte-order mark: the reader skips it, but reads the text "
-                            "behind it as bytes of the ANSI code page, without decoding UTF-8"});
+                            "the file starts with a UTF-8 byte-order mark: Windows does not skip it, so [" +
+                                sections.firstLineSection +
+                                "] on the first line is no section header there and none of its keys is found (the "
+                                "library's Linux reader and Wine skip the mark); save the file without it (as ANSI)"});
+    else if (sections.encoding == Encoding::Utf8Mark)
+        warnings.push_back({"byte-order-mark",
+                            "the file starts with a UTF-8 byte-order mark: Windows does not skip it (the library's "
+                            "Linux reader and Wine do); harmless while the first line holds no section header, but "
+                            "save the file without it (as ANSI)"});
+    if (sections.encoding == Encoding::Utf16LittleEndian)
+        warnings.push_back({"utf-16",
+                            "the file is UTF-16 text (little-endian): the library's Linux reader and Windows NT and "
+                            "later decode it into code page 1252, but Windows 95, 98 and ME find nothing in it; save "
+                            "it as ANSI for those"});
+    if (sections.encoding == Encoding::Utf16BigEndian)
+        warnings.push_back({"utf-16",
+                            "the file is UTF-16 text (big-endian): the library's Linux reader and Wine decode it into "
+                            "code page 1252, but Windows may find nothing in it; save it as ANSI or as little-endian "
+                            "UTF-16"});
     for (const auto& [again, first] : sections.repeated)
         warnings.push_back({"repeated-section", "section [" + again.name + "] on line " + std::to_string(again.line) +
                                                     " has the name of the one on line " + std::to_string(first.line) +
                                                     ": the reader only reads the first"});
+    if (sections.devices.empty())
+        warnings.push_back({"no-device-sections",
+                            "the file has no device sections ([ZEMInformation<n>] or [DeviceInformation<n>]): "
+                            "InitZEM opens nothing from it"});
     for (const std::string& name : sections.unreachable)
         warnings.push_back({"unreachable-section",
                             "no device number reaches section [" + name +

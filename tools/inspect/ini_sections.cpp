@@ -49,6 +49,18 @@ bool DeviceNumberOf(const std::string& rest, int* device) {
     return true;
 }
 
+// UTF-16 text as bytes: a unit below 0x80 as that byte, any other as '?'
+// (device section names are ASCII).
+std::string BytesOfUtf16(const std::string& text, size_t start, bool bigEndian) {
+    std::string bytes;
+    for (size_t i = start; i + 1 < text.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(text[i]), second = static_cast<unsigned char>(text[i + 1]);
+        const unsigned unit = bigEndian ? first << 8 | second : second << 8 | first;
+        bytes += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return bytes;
+}
+
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -57,13 +69,21 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-DeviceSections FindDeviceSections(const std::string& fileText) {
+DeviceSections FindDeviceSections(const std::string& file) {
     DeviceSections found;
     std::map<std::string, SectionLine> seen;  // by the name in lower case
     size_t start = 0;
-    // The reader skips a UTF-8 byte-order mark and reads what follows.
-    if (fileText.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        found.byteOrderMark = true;
+    // The reader skips a UTF-8 byte-order mark and reads what follows; it
+    // decodes UTF-16 text.
+    const bool utf16 = file.compare(0, 2, "\xFF\xFE") == 0 || file.compare(0, 2, "\xFE\xFF") == 0;
+    const bool bigEndian = utf16 && file[0] == '\xFE';
+    const std::string decoded = utf16 ? BytesOfUtf16(file, 2, bigEndian) : std::string();
+    const std::string& fileText = utf16 ? decoded : file;
+    if (utf16) {
+        found.encoding = bigEndian ? DeviceSections::Encoding::Utf16BigEndian
+                                   : DeviceSections::Encoding::Utf16LittleEndian;
+    } else if (file.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        found.encoding = DeviceSections::Encoding::Utf8Mark;
         start = 3;
     }
     int lineNumber = 0;
@@ -85,6 +105,7 @@ DeviceSections FindDeviceSections(const std::string& fileText) {
         if (const size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
 
         const SectionLine here{name, lineNumber};
+        if (lineNumber == 1) found.firstLineSection = name;
         const auto [first, isNew] = seen.emplace(Lower(name), here);
         if (!isNew) {
             found.repeated.push_back({here, first->second});
