@@ -283,6 +283,16 @@ const WarningCase kWarnings[] = {
      "device 8: the parameter string \"TCP/IP IP=10.0.0.1 PORT=80 ; was COM3\" holds a ';': a value has no comment "
      "after it, so \"; was COM3\" is part of the value, and makes this a serial entry; without it, it would be a "
      "TCP/IP entry"},
+    {"hash", "[ZEMInformation8]\r\nZEMParams=TCP/IP IP=10.0.0.1 PORT=80 # was COM3\r\n", "8", "hash",
+     "device 8: the parameter string \"TCP/IP IP=10.0.0.1 PORT=80 # was COM3\" holds a '#': a value has no comment "
+     "after it, so \"# was COM3\" is part of the value, and makes this a serial entry; without it, it would be a "
+     "TCP/IP entry"},
+    {"first-mark", "[ZEMInformation8]\nZEMParams=COM3 # main ; spare\n", "8", "hash",
+     "device 8: the parameter string \"COM3 # main ; spare\" holds a '#': a value has no comment after it, so "
+     "\"# main ; spare\" is part of the value"},
+    {"repeated-key", "[ZEMInformation9]\nZEMParams=USB\n ZEMPARAMS = COM1\n", "", "repeated-key",
+     "key \"ZEMPARAMS\" of [ZEMInformation9] on line 3 has the name of the one on line 2: the reader only reads the "
+     "first"},
     {"repeated", "[ZEMInformation9]\nZEMParams=USB\n[zeminformation9]\nZEMParams=COM1\n", "", "repeated-section",
      "section [zeminformation9] on line 3 has the name of the one on line 1: the reader only reads the first"},
     {"info1", "[ZEMInfo1]\nZEMParams=USB\n[ZEMInformation1]\nZEMParams=USB\n", "", "unreachable-section",
@@ -331,13 +341,30 @@ TEST(InspectConfig, WarnsOfWhatTheReaderTakesButWasHardlyMeant) {
 }
 
 TEST(InspectConfig, AFileWithoutWarningsHasAnEmptyListAndStrictChangesNothing) {
-    const std::string file = WriteConfig("clean", "[ZEMInformation1]\nZEMParams=COM2 B9600\n");
-    Output output;
-    EXPECT_EQ(RunInspect({"--strict", "--json", "config", file}, output), inspect::EXIT_REPORTED);
-    Json report;
-    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
-    EXPECT_EQ(report["warnings"].type, Json::Array);
-    EXPECT_TRUE(report["warnings"].items.empty());
+    // Written as integrators write them: a '#' inside a word, a key the
+    // library does not read given twice, a repeated key in a section of
+    // another program, quotes, blanks and a last line without its end.
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"clean", "[ZEMInformation1]\nZEMParams=COM2 B9600\n"},
+        {"clean-hash", "[ZEMInformation2]\r\nZEMParams=COM3 /H Modem AT#3,later\r\n"},
+        {"clean-keys", "[ZEMInformation3]\nNote=a\nNote=b\nZEMParams = \"USB HighSpeed\" \n[Other]\nZEMParams=x\n"
+                       "ZEMParams=y\n[DeviceInformation4]\nDeviceName=n\nDeviceDescription=USB\tadapter\n"
+                       "DeviceParams=HighSpeed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteConfig(c.name, c.file);
+        Output output;
+        EXPECT_EQ(RunInspect({"--strict", "--json", "config", file}, output), inspect::EXIT_REPORTED);
+        Json report;
+        ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+        EXPECT_EQ(report["warnings"].type, Json::Array);
+        EXPECT_TRUE(report["warnings"].items.empty()) << output.out;
+        EXPECT_FALSE(report["devices"].items.empty());
+    }
     // A refusal stays a refusal with --strict.
     Output refused;
     EXPECT_EQ(RunInspect({"--strict", "config", kExample}, refused), inspect::EXIT_REFUSED);

@@ -206,19 +206,45 @@ void WarnCut(Collector& w, const std::string& file, const std::string& section, 
                           " and cuts " + Quoted(whole + CONFIG_VALUE_SIZE - 1));
 }
 
-void WarnSemicolon(Collector& w) {
+// The marks that start a comment in other INI dialects: ';' anywhere, '#'
+// at the start or behind a blank (elsewhere it is text, as in "AT#3").
+struct CommentMark {
+    char mark;
+    const char* code;
+    bool afterBlank;
+};
+constexpr CommentMark kCommentMarks[] = {{';', "semicolon", false}, {'#', "hash", true}};
+
+size_t FindCommentMark(const std::string& params, const CommentMark& m) {
+    for (size_t at = params.find(m.mark); at != std::string::npos; at = params.find(m.mark, at + 1))
+        if (!m.afterBlank || at == 0 || params[at - 1] == ' ' || params[at - 1] == '\t') return at;
+    return std::string::npos;
+}
+
+void WarnCommentMarks(Collector& w) {
     const std::string params = Bounded(w.v.config.ParamString, sizeof(w.v.config.ParamString));
-    const size_t semicolon = params.find(';');
-    if (semicolon == std::string::npos) return;
-    std::string text = "the parameter string " + Quoted(params) +
-                       " holds a ';': a value has no comment after it, so " + Quoted(params.substr(semicolon)) +
-                       " is part of the value";
-    const char* whole = KindWordOf(params);
-    const char* before = KindWordOf(params.substr(0, semicolon));
-    if (strcmp(whole, before) != 0)
-        text += std::string(", and makes this a ") + whole + " entry; without it, it would be " +
-                (strcmp(before, "no") == 0 ? "no entry at all" : std::string("a ") + before + " entry");
-    w.Add("semicolon", text);
+    // The first mark of the string says it.
+    const CommentMark* first = nullptr;
+    size_t at = std::string::npos;
+    for (const CommentMark& m : kCommentMarks) {
+        const size_t found = FindCommentMark(params, m);
+        if (found < at) {
+            at = found;
+            first = &m;
+        }
+    }
+    if (first != nullptr) {
+        const CommentMark& m = *first;
+        std::string text = "the parameter string " + Quoted(params) + " holds a '" + std::string(1, m.mark) +
+                           "': a value has no comment after it, so " + Quoted(params.substr(at)) +
+                           " is part of the value";
+        const char* whole = KindWordOf(params);
+        const char* before = KindWordOf(params.substr(0, at));
+        if (strcmp(whole, before) != 0)
+            text += std::string(", and makes this a ") + whole + " entry; without it, it would be " +
+                    (strcmp(before, "no") == 0 ? "no entry at all" : std::string("a ") + before + " entry");
+        w.Add(m.code, text);
+    }
 }
 
 }  // namespace
@@ -255,6 +281,10 @@ void AddFileWarnings(const DeviceSections& sections, std::vector<ConfigWarning>&
         warnings.push_back({"repeated-section", "section [" + again.name + "] on line " + std::to_string(again.line) +
                                                     " has the name of the one on line " + std::to_string(first.line) +
                                                     ": the reader only reads the first"});
+    for (const DeviceSections::RepeatedKey& k : sections.repeatedKeys)
+        warnings.push_back({"repeated-key", "key \"" + k.key + "\" of [" + k.section + "] on line " +
+                                                std::to_string(k.line) + " has the name of the one on line " +
+                                                std::to_string(k.firstLine) + ": the reader only reads the first"});
     if (sections.devices.empty())
         warnings.push_back({"no-device-sections",
                             "the file has no device sections ([ZEMInformation<n>] or [DeviceInformation<n>]): "
@@ -277,7 +307,7 @@ void AddDeviceWarnings(const DeviceVerdict& v, const std::string& readerFile, st
         for (const char* key : {"DeviceName", "DeviceDescription", "DeviceParams"}) WarnCut(w, file, section, key);
         if (t.replaced) WarnCut(w, file, t.section, "ZEMParams");
     }
-    WarnSemicolon(w);
+    WarnCommentMarks(w);
     if (t.result != 0) return;
     if (IsSerialKind(v.config.ConfigKind)) WarnSerial(w);
     else if (v.config.ConfigKind == CONFIG_PCCARD) WarnCard(w);

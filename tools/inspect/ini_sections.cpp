@@ -86,6 +86,8 @@ DeviceSections FindDeviceSections(const std::string& file) {
         found.encoding = DeviceSections::Encoding::Utf8Mark;
         start = 3;
     }
+    std::string deviceSection;        // the device section the lines are in, if any
+    std::map<std::string, int> keys;  // its keys so far, by the name in lower case
     int lineNumber = 0;
     while (start <= fileText.size()) {
         ++lineNumber;
@@ -98,9 +100,24 @@ DeviceSections FindDeviceSections(const std::string& file) {
 
         size_t i = 0;
         while (i < line.size() && IsBlank(line[i])) ++i;
-        if (i == line.size() || line[i] != '[') continue;
-        const size_t close = line.rfind(']');
-        if (close == std::string::npos || close <= i) continue;
+        if (i == line.size()) continue;
+        const size_t close = line[i] == '[' ? line.rfind(']') : std::string::npos;
+        if (close == std::string::npos || close <= i) {
+            // A key line: a key the library reads, given twice in a device
+            // section, is read the first time only.
+            if (deviceSection.empty()) continue;
+            std::string key = TrimBlanks(line.substr(i, line.find('=', i) - i));
+            if (const size_t nul = key.find('\0'); nul != std::string::npos) key.resize(nul);
+            bool read = false;
+            for (const char* name : {"ZEMParams", "DeviceName", "DeviceDescription", "DeviceParams"})
+                read = read || Lower(key) == Lower(name);
+            if (!read) continue;
+            const auto [first, isNew] = keys.emplace(Lower(key), lineNumber);
+            if (!isNew) found.repeatedKeys.push_back({deviceSection, key, lineNumber, first->second});
+            continue;
+        }
+        deviceSection.clear();
+        keys.clear();
         std::string name = TrimBlanks(line.substr(i + 1, close - i - 1));
         if (const size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
 
@@ -118,6 +135,7 @@ DeviceSections FindDeviceSections(const std::string& file) {
             if (StartsWithNoCase(name, prefix) && DeviceNumberOf(name.substr(strlen(prefix)), &device)) {
                 found.devices.push_back(device);
                 reached = true;
+                deviceSection = name;
             }
         }
         if (!reached && (StartsWithNoCase(name, "ZEM") || StartsWithNoCase(name, "Device")))

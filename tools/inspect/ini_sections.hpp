@@ -25,6 +25,14 @@ struct DeviceSections {
     std::string firstLineSection;
     // A section whose name came before, paired with its first one.
     std::vector<std::pair<SectionLine, SectionLine>> repeated;
+    // A key that InitZEM reads, given again in the same device section.
+    struct RepeatedKey {
+        std::string section;
+        std::string key;
+        int line;
+        int firstLine;
+    };
+    std::vector<RepeatedKey> repeatedKeys;
 };
 
 // Section headers are found as the profile reader finds them: behind a
