@@ -9,6 +9,9 @@
 //    as missing, without waiting for a writer. The file name is used as it
 //    is: a bare name is looked for in the current folder, like any
 //    relative path, and names are case-sensitive, as Linux file names are.
+//    Only when no file has the name are its backslashes taken for folder
+//    separators, as Windows takes them, so that a name written for
+//    Windows (".\zemlink.ini", "conf\zemlink.ini") finds its file too.
 //  - CR and LF each end a line. Leading blanks (TAB, VT, FF, ^Z, space) are
 //    skipped and blank lines ignored. There are no comments, escapes or
 //    continuation lines.
@@ -184,7 +187,10 @@ long ReadPiece(int fd, char* buffer, size_t size) {
 // Streams a regular file through the scanner; false when it is none or
 // cannot be read to its end.
 bool ScanFile(IniScanner& scanner, const char* fileName) {
-    const int fd = open(fileName, O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int kFlags = O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(fileName, kFlags);
+    char path[4096];
+    if (fd < 0 && errno == ENOENT && WindowsNameAsPath(fileName, path, sizeof(path))) fd = open(path, kFlags);
     if (fd < 0) return false;
     struct stat info {};
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -203,6 +209,13 @@ bool ScanFile(IniScanner& scanner, const char* fileName) {
 }
 
 }  // namespace
+
+bool WindowsNameAsPath(const char* fileName, char* out, size_t size) {
+    const size_t length = strlen(fileName);
+    if (strchr(fileName, '\\') == nullptr || length >= size) return false;
+    for (size_t i = 0; i <= length; ++i) out[i] = fileName[i] == '\\' ? '/' : fileName[i];
+    return true;
+}
 
 void ReadIniStrings(ProfileRead* reads, uint32_t count, const char* fileName) {
     IniScanner scanner(reads, count);

@@ -235,6 +235,7 @@ TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
         {{"modules", "a"}, inspect::EXIT_USAGE, "zemlink-inspect: unknown command modules"},
         {{"config", "no-such-dir/none.ini"}, inspect::EXIT_NO_FILE,
          "zemlink-inspect: cannot read configuration file no-such-dir/none.ini: "},
+        {{"config", "."}, inspect::EXIT_NO_FILE, "zemlink-inspect: cannot read configuration file .: it is a folder\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -393,6 +394,22 @@ TEST(InspectConfig, ListsTheDevicesOfAFileWithAMarkAsTheReaderReadsThem) {
         EXPECT_EQ(report["devices"][1]["open"].text, "InitUSBLink");
     }
 }
+
+#if !defined(_WIN32)
+TEST(InspectConfig, ReadsANameWrittenForWindowsAsTheReaderDoes) {
+    WriteConfig("windows-name", "[ZEMInformation1]\r\nZEMParams=USB\r\n");
+    Output output;
+    EXPECT_EQ(RunInspect({"config", ".\\fx-windows-name.ini"}, output), inspect::EXIT_REPORTED);
+    EXPECT_EQ(output.out.rfind("Configuration .\\fx-windows-name.ini\n"
+                               "  note: no file is named .\\fx-windows-name.ini; the reader reads "
+                               "./fx-windows-name.ini, as Windows would\n\n"
+                               "Device 1: adapter entry [ZEMInformation1]\n",
+                               0),
+              0u)
+        << output.out;
+    EXPECT_NE(output.out.find("  open           InitUSBLink"), std::string::npos) << output.out;
+}
+#endif
 
 TEST(InspectConfig, ShowsARedirectChainHopByHopAndWhereTheBlockComesFrom) {
     const std::string file = WriteConfig("chain",

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#if !defined(_WIN32)
+#include "platform/profile_reader.hpp"
+#endif
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/config_report.hpp"
 #include "tools/inspect/ini_sections.hpp"
@@ -91,6 +95,12 @@ bool ParseDevice(const std::string& text, int* device) {
 
 // The whole file, or false with the system's reason.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* reason) {
+    // Each system has its own words for a folder opened as a file.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        *reason = "it is a folder";
+        return false;
+    }
     FILE* in = fopen(path.c_str(), "rb");
     if (in == nullptr) {
         *reason = strerror(errno);
@@ -123,13 +133,26 @@ int RunModule(const std::string& file, const OpenOperation* open, bool json, Out
 }
 
 int RunConfig(const std::string& file, const std::vector<int>& asked, bool json, bool strict, Output& output) {
-    std::string text, reason;
-    if (!ReadWholeFile(file, &text, &reason)) {
+    std::string text, reason, note;
+    bool read = ReadWholeFile(file, &text, &reason);
+#if !defined(_WIN32)
+    // The reader takes the backslashes of a name written for Windows for
+    // folder separators when no file has the name itself.
+    char path[4096];
+    std::error_code error;
+    if (!read && !std::filesystem::exists(file, error) && WindowsNameAsPath(file.c_str(), path, sizeof(path))) {
+        std::string ignored;
+        read = ReadWholeFile(path, &text, &ignored);
+        if (read) note = "no file is named " + file + "; the reader reads " + path + ", as Windows would";
+    }
+#endif
+    if (!read) {
         output.err += "zemlink-inspect: cannot read configuration file " + file + ": " + reason + "\n";
         return EXIT_NO_FILE;
     }
     const DeviceSections sections = FindDeviceSections(text);
-    const ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, sections);
+    ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, sections);
+    if (!note.empty()) report.notes.insert(report.notes.begin(), note);
     output.out += json ? ConfigJson(report) : ConfigText(report);
     if (!report.AllOpen()) return EXIT_REFUSED;
     return strict && !report.warnings.empty() ? EXIT_WARNED : EXIT_REPORTED;
