@@ -294,6 +294,9 @@ const WarningCase kWarnings[] = {
     {"repeated-key", "[ZEMInformation9]\nZEMParams=USB\n ZEMPARAMS = COM1\n", "", "repeated-key",
      "key \"ZEMPARAMS\" of [ZEMInformation9] on line 3 has the name of the one on line 2: the reader only reads the "
      "first"},
+    {"no-equals", "[ZEMInformation9]\nZEMParams: COM2\nZEMParams=USB\n", "", "no-equals",
+     "line 2 of [ZEMInformation9], \"ZEMParams: COM2\", has no '=': the reader takes the whole line for a key "
+     "without a value"},
     {"repeated", "[ZEMInformation9]\nZEMParams=USB\n[zeminformation9]\nZEMParams=COM1\n", "", "repeated-section",
      "section [zeminformation9] on line 3 has the name of the one on line 1: the reader only reads the first"},
     {"info1", "[ZEMInfo1]\nZEMParams=USB\n[ZEMInformation1]\nZEMParams=USB\n", "", "unreachable-section",
@@ -351,7 +354,7 @@ TEST(InspectConfig, AFileWithoutWarningsHasAnEmptyListAndStrictChangesNothing) {
     } cases[] = {
         {"clean", "[ZEMInformation1]\nZEMParams=COM2 B9600\n"},
         {"clean-hash", "[ZEMInformation2]\r\nZEMParams=COM3 /H Modem AT#3,later\r\n"},
-        {"clean-keys", "[ZEMInformation3]\nNote=a\nNote=b\nZEMParams = \"USB HighSpeed\" \n[Other]\nZEMParams=x\n"
+        {"clean-keys", "[ZEMInformation3]\n; ZEMParams was COM9\nNote=a\nNote=b\nZEMParams = \"USB HighSpeed\" \n[Other]\nZEMParams=x\n"
                        "ZEMParams=y\n[DeviceInformation4]\nDeviceName=n\nDeviceDescription=USB\tadapter\n"
                        "DeviceParams=HighSpeed"},
     };

@@ -285,6 +285,10 @@ void AddFileWarnings(const DeviceSections& sections, std::vector<ConfigWarning>&
         warnings.push_back({"repeated-key", "key \"" + k.key + "\" of [" + k.section + "] on line " +
                                                 std::to_string(k.line) + " has the name of the one on line " +
                                                 std::to_string(k.firstLine) + ": the reader only reads the first"});
+    for (const DeviceSections::KeyLine& k : sections.keysWithoutEquals)
+        warnings.push_back({"no-equals", "line " + std::to_string(k.line) + " of [" + k.section + "], " +
+                                             Quoted(k.text) + ", has no '=': the reader takes the whole line for a "
+                                             "key without a value"});
     if (sections.devices.empty())
         warnings.push_back({"no-device-sections",
                             "the file has no device sections ([ZEMInformation<n>] or [DeviceInformation<n>]): "

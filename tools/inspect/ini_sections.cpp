@@ -61,6 +61,9 @@ std::string BytesOfUtf16(const std::string& text, size_t start, bool bigEndian) 
     return bytes;
 }
 
+// The keys InitZEM reads in a device section.
+constexpr const char* kReadKeys[] = {"ZEMParams", "DeviceName", "DeviceDescription", "DeviceParams"};
+
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -106,11 +109,16 @@ DeviceSections FindDeviceSections(const std::string& file) {
             // A key line: a key the library reads, given twice in a device
             // section, is read the first time only.
             if (deviceSection.empty()) continue;
-            std::string key = TrimBlanks(line.substr(i, line.find('=', i) - i));
+            const size_t equals = line.find('=', i);
+            std::string key = TrimBlanks(line.substr(i, equals - i));
             if (const size_t nul = key.find('\0'); nul != std::string::npos) key.resize(nul);
-            bool read = false;
-            for (const char* name : {"ZEMParams", "DeviceName", "DeviceDescription", "DeviceParams"})
+            bool read = false, named = false;
+            for (const char* name : kReadKeys) {
                 read = read || Lower(key) == Lower(name);
+                named = named || StartsWithNoCase(key, name);
+            }
+            // "ZEMParams: COM2" is a key of its own, without a value.
+            if (equals == std::string::npos && named) found.keysWithoutEquals.push_back({deviceSection, key, lineNumber});
             if (!read) continue;
             const auto [first, isNew] = keys.emplace(Lower(key), lineNumber);
             if (!isNew) found.repeatedKeys.push_back({deviceSection, key, lineNumber, first->second});

@@ -33,6 +33,14 @@ struct DeviceSections {
         int firstLine;
     };
     std::vector<RepeatedKey> repeatedKeys;
+    // A line of a device section that starts with the name of a key InitZEM
+    // reads but has no '=' ("ZEMParams: COM2").
+    struct KeyLine {
+        std::string section;
+        std::string text;  // trimmed
+        int line;
+    };
+    std::vector<KeyLine> keysWithoutEquals;
 };
 
 // Section headers are found as the profile reader finds them: behind a
