@@ -266,6 +266,9 @@ const WarningCase kWarnings[] = {
      "gets 10.0.44.1"},
     {"port", "[ZEMInformation3]\nZEMParams=TCP/IP IP=10.0.0.1 PORT=70000\n", "3", "port-range",
      "device 3: the port \"70000\" is no TCP port (0 to 65535): the module gets 70000"},
+    {"port-zero", "[ZEMInformation3]\nZEMParams=TCP/IP IP=10.0.0.1 PORT=0x50,backup\n", "3", "port-range",
+     "device 3: the port \"0x50\" reads as 0, which no connection can use: the port is a decimal number, read up to "
+     "its first other character"},
     {"short-address", "[ZEMInformation4]\nZEMParams=TCP/IP IP=10.0.1 PORT=80\n", "4", "short-address",
      "device 4: the address \"10.0.1\" has 3 numbers, not 4: the rest are 0, and the module gets 10.0.1.0"},
     {"card-hex", "[ZEMInformation5]\nZEMParams=ISA 0x12345,5\n", "5", "number-wrap",

@@ -65,6 +65,9 @@ Written ReadWritten(const char* p, int base) {
     return w;
 }
 
+// The text from p to the next blank, ',' or ';': a value as written.
+std::string WordAt(const char* p) { return std::string(p, strcspn(p, " \t,;")); }
+
 // Whether the number as written lies outside 0..limit.
 bool Outside(const Written& w, uint64_t limit) { return w.found && (w.huge || w.value > limit || (w.negative && w.value != 0)); }
 
@@ -193,6 +196,10 @@ void WarnTcpIp(Collector& w) {
     if (Outside(number, 65535))
         w.Add("port-range", "the port " + Quoted(number.text) + " is no TCP port (0 to 65535): the module gets " +
                                  std::to_string(c.Params.TcpIp.TcpPort));
+    else if (c.Params.TcpIp.TcpPort == 0)
+        w.Add("port-range", "the port " + Quoted(WordAt(port + 5)) +
+                                 " reads as 0, which no connection can use: the port is a decimal number, read up "
+                                 "to its first other character");
 }
 
 // A value read whole with room to spare, to see what 80 bytes cut off.
