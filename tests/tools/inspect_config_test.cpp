@@ -235,7 +235,7 @@ TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
         {{"modules", "a"}, inspect::EXIT_USAGE, "zemlink-inspect: unknown command modules"},
         {{"config", "no-such-dir/none.ini"}, inspect::EXIT_NO_FILE,
          "zemlink-inspect: cannot read configuration file no-such-dir/none.ini: "},
-        {{"config", "."}, inspect::EXIT_NO_FILE, "zemlink-inspect: cannot read configuration file .: it is a folder\n"},
+        {{"config", "."}, inspect::EXIT_NO_FILE, "zemlink-inspect: cannot read configuration file .: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);

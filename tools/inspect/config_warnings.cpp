@@ -66,7 +66,11 @@ Written ReadWritten(const char* p, int base) {
 }
 
 // The text from p to the next blank, ',' or ';': a value as written.
-std::string WordAt(const char* p) { return std::string(p, strcspn(p, " \t,;")); }
+std::string WordAt(const char* p) {
+    const char* end = p;
+    while (*end != '\0' && *end != ' ' && *end != '\t' && *end != ',' && *end != ';') ++end;
+    return std::string(p, end);
+}
 
 // Whether the number as written lies outside 0..limit.
 bool Outside(const Written& w, uint64_t limit) { return w.found && (w.huge || w.value > limit || (w.negative && w.value != 0)); }

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #if !defined(_WIN32)
+#include <filesystem>
+
 #include "platform/profile_reader.hpp"
 #endif
 #include "tools/inspect/check_report.hpp"
@@ -95,12 +96,6 @@ bool ParseDevice(const std::string& text, int* device) {
 
 // The whole file, or false with the system's reason.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* reason) {
-    // Each system has its own words for a folder opened as a file.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        *reason = "it is a folder";
-        return false;
-    }
     FILE* in = fopen(path.c_str(), "rb");
     if (in == nullptr) {
         *reason = strerror(errno);
