@@ -228,7 +228,8 @@ void ScanIniText(ProfileRead* reads, uint32_t count, const char* text, size_t si
     FileText file(scanner);
     if (piece == 0) piece = size;
     bool wanted = true;
-    for (size_t at = 0; at < size && wanted; at += piece) wanted = file.Feed(text + at, size - at < piece ? size - at : piece);
+    for (size_t at = 0; at < size && wanted; at += piece)
+        wanted = file.Feed(text + at, size - at < piece ? size - at : piece);
     if (wanted) file.End();
     scanner.Finish(true);
 }

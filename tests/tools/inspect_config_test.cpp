@@ -305,6 +305,10 @@ const WarningCase kWarnings[] = {
     {"info1", "[ZEMInfo1]\nZEMParams=USB\n[ZEMInformation1]\nZEMParams=USB\n", "", "unreachable-section",
      "no device number reaches section [ZEMInfo1]: InitZEM reads [ZEMInformation<n>] and [DeviceInformation<n>], n "
      "the 16-bit device number in plain decimal"},
+    {"quoted-section", "[\"ZEMInformation1\"]\nZEMParams=USB\n[ZEMInformation2]\nZEMParams=USB\n", "",
+     "unreachable-section",
+     "no device number reaches section [\"ZEMInformation1\"]: InitZEM reads [ZEMInformation<n>] and "
+     "[DeviceInformation<n>], n the 16-bit device number in plain decimal"},
     {"bom", "\xEF\xBB\xBF[ZEMInformation1]\nZEMParams=USB\n", "", "byte-order-mark",
      "the file starts with a UTF-8 byte-order mark: Windows does not skip it, so [ZEMInformation1] on the first line "
      "is no section header there and none of its keys is found (the library's Linux reader and Wine skip the mark); "
@@ -357,9 +361,9 @@ TEST(InspectConfig, AFileWithoutWarningsHasAnEmptyListAndStrictChangesNothing) {
     } cases[] = {
         {"clean", "[ZEMInformation1]\nZEMParams=COM2 B9600\n"},
         {"clean-hash", "[ZEMInformation2]\r\nZEMParams=COM3 /H Modem AT#3,later\r\n"},
-        {"clean-keys", "[ZEMInformation3]\n; ZEMParams was COM9\nNote=a\nNote=b\nZEMParams = \"USB HighSpeed\" \n[Other]\nZEMParams=x\n"
-                       "ZEMParams=y\n[DeviceInformation4]\nDeviceName=n\nDeviceDescription=USB\tadapter\n"
-                       "DeviceParams=HighSpeed"},
+        {"clean-keys", "[ZEMInformation3]\n; ZEMParams was COM9\nNote=a\nNote=b\nZEMParams = \"USB HighSpeed\" \n"
+                       "[Other]\nZEMParams=x\nZEMParams=y\n[DeviceInformation4]\nDeviceName=n\n"
+                       "DeviceDescription=USB\tadapter\nDeviceParams=HighSpeed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -118,7 +118,8 @@ DeviceSections FindDeviceSections(const std::string& file) {
                 named = named || StartsWithNoCase(key, name);
             }
             // "ZEMParams: COM2" is a key of its own, without a value.
-            if (equals == std::string::npos && named) found.keysWithoutEquals.push_back({deviceSection, key, lineNumber});
+            if (equals == std::string::npos && named)
+                found.keysWithoutEquals.push_back({deviceSection, key, lineNumber});
             if (!read) continue;
             const auto [first, isNew] = keys.emplace(Lower(key), lineNumber);
             if (!isNew) found.repeatedKeys.push_back({deviceSection, key, lineNumber, first->second});
@@ -146,8 +147,13 @@ DeviceSections FindDeviceSections(const std::string& file) {
                 deviceSection = name;
             }
         }
-        if (!reached && (StartsWithNoCase(name, "ZEM") || StartsWithNoCase(name, "Device")))
-            found.unreachable.push_back(name);
+        // Also a device section's name in quotes or brackets, or inside
+        // another name.
+        const std::string lower = Lower(name);
+        const bool named = StartsWithNoCase(name, "ZEM") || StartsWithNoCase(name, "Device") ||
+                           lower.find("zeminformation") != std::string::npos ||
+                           lower.find("deviceinformation") != std::string::npos;
+        if (!reached && named) found.unreachable.push_back(name);
     }
     std::sort(found.devices.begin(), found.devices.end());
     found.devices.erase(std::unique(found.devices.begin(), found.devices.end()), found.devices.end());

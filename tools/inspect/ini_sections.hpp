@@ -15,8 +15,9 @@ struct SectionLine {
 
 struct DeviceSections {
     std::vector<int> devices;  // every device number with a section, ascending
-    // Sections named like a device section ("ZEM..." or "Device...") that
-    // no device number reaches.
+    // Sections named like a device section ("ZEM...", "Device...", or with
+    // such a name inside, as in "\"ZEMInformation1\"") that no device
+    // number reaches.
     std::vector<std::string> unreachable;
     // How the file's text is stored, by the mark at its start.
     enum class Encoding { Bytes, Utf8Mark, Utf16LittleEndian, Utf16BigEndian } encoding = Encoding::Bytes;
