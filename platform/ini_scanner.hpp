@@ -19,9 +19,9 @@ public:
     IniScanner(const IniScanner&) = delete;
     IniScanner& operator=(const IniScanner&) = delete;
 
-    // The next bytes of the file (the UTF-8 mark at its start already
-    // skipped). False once every read is decided: the rest of the file
-    // cannot change an answer.
+    // The next bytes of the file (its mark already skipped, a UTF-16 file
+    // already turned into bytes). False once every read is decided: the
+    // rest of the file cannot change an answer.
     bool Feed(const char* bytes, size_t size);
 
     // Writes every answer: the values found, the fallback for the rest, or

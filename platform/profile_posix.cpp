@@ -9,6 +9,9 @@
 //    as missing, without waiting for a writer. The file name is used as it
 //    is: a bare name is looked for in the current folder, like any
 //    relative path, and names are case-sensitive, as Linux file names are.
+//    Only when no file has the name are its backslashes taken for folder
+//    separators, as Windows takes them, so that a name written for
+//    Windows (".\zemlink.ini", "conf\zemlink.ini") finds its file too.
 //  - CR and LF each end a line. Leading blanks (TAB, VT, FF, ^Z, space) are
 //    skipped and blank lines ignored. There are no comments, escapes or
 //    continuation lines.
@@ -27,13 +30,20 @@
 //    cuts it: for a buffer of size bytes, an inside of size-1 bytes loses
 //    its last byte too; a longer one is cut to size-1.
 //  - A UTF-8 byte-order mark at the start of the file is skipped and the
-//    rest is used as bytes, not decoded into the ANSI code page (the
-//    Windows reader decodes it; only the non-ASCII bytes of such a file
-//    come back differently). A UTF-16 file is not decoded and finds nothing.
+//    rest is used as bytes, not decoded into the ANSI code page (Wine's
+//    reader decodes it; only the non-ASCII bytes of such a file come back
+//    differently).
+//  - A file that starts with a UTF-16 mark (FF FE little-endian, FE FF
+//    big-endian), as Notepad saves "Unicode", is decoded as the Windows
+//    reader decodes it for an ANSI caller: each 16-bit unit becomes one
+//    byte of code page 1252, '?' where it has none (the Windows reader maps
+//    some of those to a look-alike letter instead), and the rules above
+//    apply to those bytes.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -59,8 +69,107 @@ namespace zem {
 
 namespace {
 
-constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 constexpr size_t kPieceSize = 32768;
+
+// The bytes of code page 1252 from 80 to 9F and the characters they stand
+// for; from A0 on a byte is its own character.
+struct AnsiByte {
+    uint16_t unit;
+    char byte;
+};
+constexpr AnsiByte kAnsiHigh[] = {
+    {0x20AC, '\x80'}, {0x0081, '\x81'}, {0x201A, '\x82'}, {0x0192, '\x83'}, {0x201E, '\x84'}, {0x2026, '\x85'},
+    {0x2020, '\x86'}, {0x2021, '\x87'}, {0x02C6, '\x88'}, {0x2030, '\x89'}, {0x0160, '\x8A'}, {0x2039, '\x8B'},
+    {0x0152, '\x8C'}, {0x008D, '\x8D'}, {0x017D, '\x8E'}, {0x008F, '\x8F'}, {0x0090, '\x90'}, {0x2018, '\x91'},
+    {0x2019, '\x92'}, {0x201C, '\x93'}, {0x201D, '\x94'}, {0x2022, '\x95'}, {0x2013, '\x96'}, {0x2014, '\x97'},
+    {0x02DC, '\x98'}, {0x2122, '\x99'}, {0x0161, '\x9A'}, {0x203A, '\x9B'}, {0x0153, '\x9C'}, {0x009D, '\x9D'},
+    {0x017E, '\x9E'}, {0x0178, '\x9F'},
+};
+
+char AnsiOf(uint16_t unit) {
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return static_cast<char>(unit);
+    for (const AnsiByte& a : kAnsiHigh)
+        if (a.unit == unit) return a.byte;
+    return '?';
+}
+
+// A file's bytes on their way to the scanner, the encoding told by its
+// first bytes: behind a UTF-8 mark or without a mark the bytes as they
+// are, behind a UTF-16 mark the units turned into ANSI bytes.
+class FileText {
+public:
+    explicit FileText(IniScanner& scanner) : scanner_(scanner) {}
+
+    // False once no later byte can change an answer.
+    bool Feed(const char* bytes, size_t size) {
+        if (encoding_ == Encoding::Unknown) {
+            while (size > 0 && headSize_ < sizeof(head_) && !IsUtf16Mark()) {
+                head_[headSize_++] = *bytes++;
+                --size;
+            }
+            if (headSize_ < sizeof(head_) && !IsUtf16Mark()) return true;
+            if (!Decide()) return false;
+        }
+        return encoding_ == Encoding::Bytes ? scanner_.Feed(bytes, size) : FeedUnits(bytes, size);
+    }
+
+    // The end of the file: a file shorter than a mark, or a last odd byte.
+    void End() {
+        if (encoding_ == Encoding::Unknown) Decide();
+        // The Windows reader reads a last odd byte of a little-endian file
+        // as a unit of its own.
+        if (encoding_ == Encoding::Utf16Le && odd_ >= 0) {
+            const char c = AnsiOf(static_cast<uint16_t>(odd_));
+            scanner_.Feed(&c, 1);
+        }
+    }
+
+private:
+    enum class Encoding : uint8_t { Unknown, Bytes, Utf16Le, Utf16Be };
+
+    bool IsUtf16Mark() const {
+        const auto b = [this](size_t i) { return static_cast<unsigned char>(head_[i]); };
+        return headSize_ == 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF));
+    }
+
+    // The encoding, from the first bytes; those that are text go on.
+    bool Decide() {
+        if (IsUtf16Mark()) {
+            encoding_ = static_cast<unsigned char>(head_[0]) == 0xFF ? Encoding::Utf16Le : Encoding::Utf16Be;
+            return true;
+        }
+        encoding_ = Encoding::Bytes;
+        if (headSize_ == 3 && memcmp(head_, "\xEF\xBB\xBF", 3) == 0) return true;
+        return scanner_.Feed(head_, headSize_);
+    }
+
+    bool FeedUnits(const char* bytes, size_t size) {
+        char text[1024];
+        size_t n = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const int byte = static_cast<unsigned char>(bytes[i]);
+            if (odd_ < 0) {
+                odd_ = byte;
+                continue;
+            }
+            const int low = encoding_ == Encoding::Utf16Le ? odd_ : byte;
+            const int high = encoding_ == Encoding::Utf16Le ? byte : odd_;
+            odd_ = -1;
+            text[n++] = AnsiOf(static_cast<uint16_t>(low | high << 8));
+            if (n == sizeof(text)) {
+                if (!scanner_.Feed(text, n)) return false;
+                n = 0;
+            }
+        }
+        return scanner_.Feed(text, n);
+    }
+
+    IniScanner& scanner_;
+    Encoding encoding_ = Encoding::Unknown;
+    char head_[3] = {};
+    size_t headSize_ = 0;
+    int odd_ = -1;  // the first byte of a unit whose second is still to come
+};
 
 // As many bytes as fit, or fewer at the end of the file; -1 on a read error.
 long ReadPiece(int fd, char* buffer, size_t size) {
@@ -78,23 +187,35 @@ long ReadPiece(int fd, char* buffer, size_t size) {
 // Streams a regular file through the scanner; false when it is none or
 // cannot be read to its end.
 bool ScanFile(IniScanner& scanner, const char* fileName) {
-    const int fd = open(fileName, O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int kFlags = O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(fileName, kFlags);
+    char path[4096];
+    if (fd < 0 && errno == ENOENT && WindowsNameAsPath(fileName, path, sizeof(path))) fd = open(path, kFlags);
     if (fd < 0) return false;
     struct stat info {};
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     char buffer[kPieceSize];
-    for (bool first = true; ok; first = false) {
+    FileText text(scanner);
+    bool wanted = true;
+    while (ok && wanted) {
         const long got = ReadPiece(fd, buffer, sizeof(buffer));
         if (got < 0) ok = false;
         if (got <= 0) break;
-        size_t skip = first && got >= 3 && memcmp(buffer, kUtf8Mark, 3) == 0 ? 3 : 0;
-        if (!scanner.Feed(buffer + skip, static_cast<size_t>(got) - skip)) break;
+        wanted = text.Feed(buffer, static_cast<size_t>(got));
     }
+    if (ok && wanted) text.End();
     close(fd);
     return ok;
 }
 
 }  // namespace
+
+bool WindowsNameAsPath(const char* fileName, char* out, size_t size) {
+    const size_t length = strlen(fileName);
+    if (strchr(fileName, '\\') == nullptr || length >= size) return false;
+    for (size_t i = 0; i <= length; ++i) out[i] = fileName[i] == '\\' ? '/' : fileName[i];
+    return true;
+}
 
 void ReadIniStrings(ProfileRead* reads, uint32_t count, const char* fileName) {
     IniScanner scanner(reads, count);
@@ -104,13 +225,12 @@ void ReadIniStrings(ProfileRead* reads, uint32_t count, const char* fileName) {
 
 void ScanIniText(ProfileRead* reads, uint32_t count, const char* text, size_t size, size_t piece) {
     IniScanner scanner(reads, count);
-    size_t at = size >= 3 && memcmp(text, kUtf8Mark, 3) == 0 ? 3 : 0;
+    FileText file(scanner);
     if (piece == 0) piece = size;
-    while (at < size) {
-        const size_t n = size - at < piece ? size - at : piece;
-        if (!scanner.Feed(text + at, n)) break;
-        at += n;
-    }
+    bool wanted = true;
+    for (size_t at = 0; at < size && wanted; at += piece)
+        wanted = file.Feed(text + at, size - at < piece ? size - at : piece);
+    if (wanted) file.End();
     scanner.Finish(true);
 }
 

@@ -8,6 +8,12 @@
 
 namespace zem {
 
+// The name the reader opens when fileName itself is not found: a name
+// written for Windows, such as ".\zemlink.ini", with each backslash made a
+// slash. False when fileName holds no backslash or out (size bytes) is too
+// small.
+bool WindowsNameAsPath(const char* fileName, char* out, size_t size);
+
 // Reads key in section of fileName into out (size bytes, always
 // NUL-terminated), or copies fallback when the file, section or key is
 // missing. Returns the number of bytes copied, the NUL not counted.

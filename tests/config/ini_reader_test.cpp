@@ -68,6 +68,33 @@ TEST(IniReader, DevicesAndPipesReadAsMissingWithoutWaiting) {
     }
     std::filesystem::remove("ini_pipe.ini");
 }
+
+TEST(IniReader, ANameWrittenForWindowsFindsItsFile) {
+    std::filesystem::create_directory("ini_conf");
+    {
+        IniFile here("ini_windows_name.ini", "[S]\nK=here\n");
+        IniFile below("ini_conf/ini_windows_name.ini", "[S]\nK=below\n");
+        // A file whose name holds the backslash itself comes first.
+        IniFile exact("ini_conf\\exact.ini", "[S]\nK=exact\n");
+        IniFile slashed("ini_conf/exact.ini", "[S]\nK=slashed\n");
+        const struct {
+            const char* name;
+            const char* value;
+        } cases[] = {
+            {".\\ini_windows_name.ini", "here"},
+            {"ini_conf\\ini_windows_name.ini", "below"},
+            {".\\ini_conf\\ini_windows_name.ini", "below"},
+            {"ini_conf\\exact.ini", "exact"},
+            {".\\ini_conf\\none.ini", "INVALID"},
+            {".\\ini_conf", "INVALID"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(Ask(ReadIniString, "S", "K", c.name), Expected(c.value));
+        }
+    }
+    std::filesystem::remove("ini_conf");
+}
 #endif
 
 // The scanner takes the file in pieces; every cut of a file must give the

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // The fuzz targets hold the reader against this one; the reference itself
 // need not guide them, and its compares would cost them half their speed.
@@ -49,6 +50,33 @@ struct Text {
 };
 
 Text FromString(const char* s) { return {s, s + strlen(s)}; }
+
+// Code page 1252 from 80 to 9F: the character each byte stands for (the
+// five bytes with none stand for the control character of their value).
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// A UTF-16 file as an ANSI caller of the Windows reader sees it: one byte
+// of code page 1252 for each unit, '?' for a unit it cannot show; a last
+// odd byte of a little-endian file is a unit of its own, of a big-endian
+// one nothing.
+ZEM_REFERENCE_CODE inline std::string AnsiOfUtf16(const unsigned char* p, size_t size, bool bigEndian) {
+    std::string text;
+    for (size_t i = 0; i < size; i += 2) {
+        if (i + 1 == size && bigEndian) break;
+        const unsigned second = i + 1 < size ? p[i + 1] : 0;
+        const unsigned unit = bigEndian ? (p[i] << 8 | second) : (second << 8 | p[i]);
+        char c = '?';
+        if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) c = static_cast<char>(unit);
+        for (int b = 0; b < 32; ++b)
+            if (kCp1252High[b] == unit) c = static_cast<char>(0x80 + b);
+        text += c;
+    }
+    return text;
+}
 
 uint32_t CopyOut(Text value, char* out, uint32_t size) {
     const size_t n = value.Size() < size - 1 ? value.Size() : size - 1;
@@ -125,6 +153,12 @@ ZEM_REFERENCE_CODE inline uint32_t ReadIniReference(const char* section, const c
     if (section == nullptr || key == nullptr) return CopyOut(missing, out, size);
     Text file{bytes, bytes + length};
     if (file.Size() >= 3 && memcmp(file.begin, "\xEF\xBB\xBF", 3) == 0) file.begin += 3;
+    std::string decoded;
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes);
+    if (length >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+        decoded = AnsiOfUtf16(u + 2, length - 2, u[0] == 0xFE);
+        file = Text{decoded.data(), decoded.data() + decoded.size()};
+    }
     Text value{};
     if (FindValue(file, FromString(section).Trimmed(), FromString(key).Trimmed(), value) == Lookup::Missing)
         return CopyOut(missing, out, size);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <vector>
 
+#include "tests/config/corpus/ini_corpus.hpp"
 #include "tests/tools/json_value.hpp"
 #include "tools/inspect/inspect.hpp"
 
@@ -100,10 +102,20 @@ TEST(InspectConfig, TextShowsOneDeviceAtAGlance) {
     EXPECT_EQ(output.out, expected);
 }
 
-// A configuration file of the test's own, beside the test program.
+// The files the tests write, removed when the program ends.
+struct WrittenFiles {
+    std::vector<std::string> paths;
+    ~WrittenFiles() {
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
+};
+WrittenFiles g_written;
+
+// A configuration file of the test's own, in the working folder.
 std::string WriteConfig(const std::string& name, const std::string& text) {
     const std::string path = "fx-" + name + ".ini";
     std::ofstream(path, std::ios::binary) << text;
+    g_written.paths.push_back(path);
     return "./" + path;
 }
 
@@ -203,7 +215,7 @@ TEST(InspectConfig, FindsEveryDeviceSectionAndWarnsOfTheUnreachableOnes) {
     EXPECT_NE(named.out.find("  note: SetINIFile takes a name of at most 27 characters; this one has 36\n"),
               std::string::npos)
         << named.out;
-    EXPECT_NE(named.out.find("  no device sections"), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("  warning: the file has no device sections"), std::string::npos) << named.out;
 }
 
 TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
@@ -223,6 +235,7 @@ TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
         {{"modules", "a"}, inspect::EXIT_USAGE, "zemlink-inspect: unknown command modules"},
         {{"config", "no-such-dir/none.ini"}, inspect::EXIT_NO_FILE,
          "zemlink-inspect: cannot read configuration file no-such-dir/none.ini: "},
+        {{"config", "."}, inspect::EXIT_NO_FILE, "zemlink-inspect: cannot read configuration file .: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -239,7 +252,7 @@ TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
 
 struct WarningCase {
     const char* name;
-    const char* file;
+    std::string file;
     const char* args;  // the device asked for, or "" for every one
     const char* code;
     const char* text;  // the whole warning
@@ -253,6 +266,9 @@ const WarningCase kWarnings[] = {
      "gets 10.0.44.1"},
     {"port", "[ZEMInformation3]\nZEMParams=TCP/IP IP=10.0.0.1 PORT=70000\n", "3", "port-range",
      "device 3: the port \"70000\" is no TCP port (0 to 65535): the module gets 70000"},
+    {"port-zero", "[ZEMInformation3]\nZEMParams=TCP/IP IP=10.0.0.1 PORT=0x50,backup\n", "3", "port-range",
+     "device 3: the port \"0x50\" reads as 0, which no connection can use: the port is a decimal number, read up to "
+     "its first other character"},
     {"short-address", "[ZEMInformation4]\nZEMParams=TCP/IP IP=10.0.1 PORT=80\n", "4", "short-address",
      "device 4: the address \"10.0.1\" has 3 numbers, not 4: the rest are 0, and the module gets 10.0.1.0"},
     {"card-hex", "[ZEMInformation5]\nZEMParams=ISA 0x12345,5\n", "5", "number-wrap",
@@ -271,14 +287,43 @@ const WarningCase kWarnings[] = {
      "device 8: the parameter string \"TCP/IP IP=10.0.0.1 PORT=80 ; was COM3\" holds a ';': a value has no comment "
      "after it, so \"; was COM3\" is part of the value, and makes this a serial entry; without it, it would be a "
      "TCP/IP entry"},
+    {"hash", "[ZEMInformation8]\r\nZEMParams=TCP/IP IP=10.0.0.1 PORT=80 # was COM3\r\n", "8", "hash",
+     "device 8: the parameter string \"TCP/IP IP=10.0.0.1 PORT=80 # was COM3\" holds a '#': a value has no comment "
+     "after it, so \"# was COM3\" is part of the value, and makes this a serial entry; without it, it would be a "
+     "TCP/IP entry"},
+    {"first-mark", "[ZEMInformation8]\nZEMParams=COM3 # main ; spare\n", "8", "hash",
+     "device 8: the parameter string \"COM3 # main ; spare\" holds a '#': a value has no comment after it, so "
+     "\"# main ; spare\" is part of the value"},
+    {"repeated-key", "[ZEMInformation9]\nZEMParams=USB\n ZEMPARAMS = COM1\n", "", "repeated-key",
+     "key \"ZEMPARAMS\" of [ZEMInformation9] on line 3 has the name of the one on line 2: the reader only reads the "
+     "first"},
+    {"no-equals", "[ZEMInformation9]\nZEMParams: COM2\nZEMParams=USB\n", "", "no-equals",
+     "line 2 of [ZEMInformation9], \"ZEMParams: COM2\", has no '=': the reader takes the whole line for a key "
+     "without a value"},
     {"repeated", "[ZEMInformation9]\nZEMParams=USB\n[zeminformation9]\nZEMParams=COM1\n", "", "repeated-section",
      "section [zeminformation9] on line 3 has the name of the one on line 1: the reader only reads the first"},
-    {"info1", "[ZEMInfo1]\nZEMParams=USB\n", "", "unreachable-section",
+    {"info1", "[ZEMInfo1]\nZEMParams=USB\n[ZEMInformation1]\nZEMParams=USB\n", "", "unreachable-section",
      "no device number reaches section [ZEMInfo1]: InitZEM reads [ZEMInformation<n>] and [DeviceInformation<n>], n "
      "the 16-bit device number in plain decimal"},
+    {"quoted-section", "[\"ZEMInformation1\"]\nZEMParams=USB\n[ZEMInformation2]\nZEMParams=USB\n", "",
+     "unreachable-section",
+     "no device number reaches section [\"ZEMInformation1\"]: InitZEM reads [ZEMInformation<n>] and "
+     "[DeviceInformation<n>], n the 16-bit device number in plain decimal"},
     {"bom", "\xEF\xBB\xBF[ZEMInformation1]\nZEMParams=USB\n", "", "byte-order-mark",
-     "the file starts with a UTF-8 byte-order mark: the reader skips it, but reads the text behind it as bytes of "
-     "the ANSI code page, without decoding UTF-8"},
+     "the file starts with a UTF-8 byte-order mark: Windows does not skip it, so [ZEMInformation1] on the first line "
+     "is no section header there and none of its keys is found (the library's Linux reader and Wine skip the mark); "
+     "save the file without it (as ANSI)"},
+    {"bom-comment", "\xEF\xBB\xBF; devices\r\n[ZEMInformation1]\r\nZEMParams=USB\r\n", "", "byte-order-mark",
+     "the file starts with a UTF-8 byte-order mark: Windows does not skip it (the library's Linux reader and Wine "
+     "do); harmless while the first line holds no section header, but save the file without it (as ANSI)"},
+    {"utf16", Utf16(u"[ZEMInformation1]\r\nZEMParams=USB\r\n"), "", "utf-16",
+     "the file is UTF-16 text (little-endian): the library's Linux reader and Windows NT and later decode it into "
+     "code page 1252, but Windows 95, 98 and ME find nothing in it; save it as ANSI for those"},
+    {"utf16-be", Utf16(u"[ZEMInformation1]\r\nZEMParams=USB\r\n", true), "", "utf-16",
+     "the file is UTF-16 text (big-endian): the library's Linux reader and Wine decode it into code page 1252, but "
+     "Windows may find nothing in it; save it as ANSI or as little-endian UTF-16"},
+    {"no-devices", "[Ports]\nZEMParams=USB\n", "", "no-device-sections",
+     "the file has no device sections ([ZEMInformation<n>] or [DeviceInformation<n>]): InitZEM opens nothing from it"},
 };
 
 TEST(InspectConfig, WarnsOfWhatTheReaderTakesButWasHardlyMeant) {
@@ -307,28 +352,74 @@ TEST(InspectConfig, WarnsOfWhatTheReaderTakesButWasHardlyMeant) {
 }
 
 TEST(InspectConfig, AFileWithoutWarningsHasAnEmptyListAndStrictChangesNothing) {
-    const std::string file = WriteConfig("clean", "[ZEMInformation1]\nZEMParams=COM2 B9600\n");
-    Output output;
-    EXPECT_EQ(RunInspect({"--strict", "--json", "config", file}, output), inspect::EXIT_REPORTED);
-    Json report;
-    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
-    EXPECT_EQ(report["warnings"].type, Json::Array);
-    EXPECT_TRUE(report["warnings"].items.empty());
+    // Written as integrators write them: a '#' inside a word, a key the
+    // library does not read given twice, a repeated key in a section of
+    // another program, quotes, blanks and a last line without its end.
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"clean", "[ZEMInformation1]\nZEMParams=COM2 B9600\n"},
+        {"clean-hash", "[ZEMInformation2]\r\nZEMParams=COM3 /H Modem AT#3,later\r\n"},
+        {"clean-keys", "[ZEMInformation3]\n; ZEMParams was COM9\nNote=a\nNote=b\nZEMParams = \"USB HighSpeed\" \n"
+                       "[Other]\nZEMParams=x\nZEMParams=y\n[DeviceInformation4]\nDeviceName=n\n"
+                       "DeviceDescription=USB\tadapter\nDeviceParams=HighSpeed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteConfig(c.name, c.file);
+        Output output;
+        EXPECT_EQ(RunInspect({"--strict", "--json", "config", file}, output), inspect::EXIT_REPORTED);
+        Json report;
+        ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+        EXPECT_EQ(report["warnings"].type, Json::Array);
+        EXPECT_TRUE(report["warnings"].items.empty()) << output.out;
+        EXPECT_FALSE(report["devices"].items.empty());
+    }
     // A refusal stays a refusal with --strict.
     Output refused;
     EXPECT_EQ(RunInspect({"--strict", "config", kExample}, refused), inspect::EXIT_REFUSED);
 }
 
-TEST(InspectConfig, ListsTheDevicesBehindAByteOrderMarkAsTheReaderReadsThem) {
-    const std::string file = WriteConfig("bom-list", "\xEF\xBB\xBF[ZEMInformation1]\nZEMParams=COM2\n");
-    Output output;
-    EXPECT_EQ(RunInspect({"--json", "config", file}, output), inspect::EXIT_REPORTED);
-    Json report;
-    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
-    ASSERT_EQ(report["devices"].items.size(), 1u);
-    EXPECT_EQ(report["devices"][0]["device"].number, 1);
-    EXPECT_EQ(report["devices"][0]["open"].text, "InitCommLink");
+TEST(InspectConfig, ListsTheDevicesOfAFileWithAMarkAsTheReaderReadsThem) {
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"bom-list", "\xEF\xBB\xBF[ZEMInformation1]\r\nZEMParams=COM2\r\n[ZEMInformation2]\r\nZEMParams=USB\r\n"},
+        {"utf16-list", Utf16(u"[ZEMInformation1]\r\nZEMParams=COM2\r\n[ZEMInformation2]\r\nZEMParams=USB\r\n")},
+        {"utf16-be-list", Utf16(u"[ZEMInformation1]\nZEMParams=COM2\n[ZEMInformation2]\nZEMParams=USB\n", true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteConfig(c.name, c.file);
+        Output output;
+        EXPECT_EQ(RunInspect({"--json", "config", file}, output), inspect::EXIT_REPORTED);
+        Json report;
+        ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+        ASSERT_EQ(report["devices"].items.size(), 2u) << output.out;
+        EXPECT_EQ(report["devices"][0]["device"].number, 1);
+        EXPECT_EQ(report["devices"][0]["open"].text, "InitCommLink");
+        EXPECT_EQ(report["devices"][1]["device"].number, 2);
+        EXPECT_EQ(report["devices"][1]["open"].text, "InitUSBLink");
+    }
 }
+
+#if !defined(_WIN32)
+TEST(InspectConfig, ReadsANameWrittenForWindowsAsTheReaderDoes) {
+    WriteConfig("windows-name", "[ZEMInformation1]\r\nZEMParams=USB\r\n");
+    Output output;
+    EXPECT_EQ(RunInspect({"config", ".\\fx-windows-name.ini"}, output), inspect::EXIT_REPORTED);
+    EXPECT_EQ(output.out.rfind("Configuration .\\fx-windows-name.ini\n"
+                               "  note: no file is named .\\fx-windows-name.ini; the reader reads "
+                               "./fx-windows-name.ini, as Windows would\n\n"
+                               "Device 1: adapter entry [ZEMInformation1]\n",
+                               0),
+              0u)
+        << output.out;
+    EXPECT_NE(output.out.find("  open           InitUSBLink"), std::string::npos) << output.out;
+}
+#endif
 
 TEST(InspectConfig, ShowsARedirectChainHopByHopAndWhereTheBlockComesFrom) {
     const std::string file = WriteConfig("chain",

@@ -275,7 +275,6 @@ std::string ConfigText(const ConfigReport& report) {
     std::string text = "Configuration " + report.file + "\n";
     for (const std::string& note : report.notes) text += "  note: " + note + "\n";
     for (const ConfigWarning& warning : report.warnings) text += "  warning: " + warning.text + "\n";
-    if (report.devices.empty()) text += "  no device sections ([ZEMInformation<n>] or [DeviceInformation<n>])\n";
     for (const DeviceReport& d : report.devices) {
         const DeviceVerdict& v = d.verdict;
         const AdapterConfig& c = v.config;

@@ -65,6 +65,13 @@ Written ReadWritten(const char* p, int base) {
     return w;
 }
 
+// The text from p to the next blank, ',' or ';': a value as written.
+std::string WordAt(const char* p) {
+    const char* end = p;
+    while (*end != '\0' && *end != ' ' && *end != '\t' && *end != ',' && *end != ';') ++end;
+    return std::string(p, end);
+}
+
 // Whether the number as written lies outside 0..limit.
 bool Outside(const Written& w, uint64_t limit) { return w.found && (w.huge || w.value > limit || (w.negative && w.value != 0)); }
 
@@ -193,6 +200,10 @@ void WarnTcpIp(Collector& w) {
     if (Outside(number, 65535))
         w.Add("port-range", "the port " + Quoted(number.text) + " is no TCP port (0 to 65535): the module gets " +
                                  std::to_string(c.Params.TcpIp.TcpPort));
+    else if (c.Params.TcpIp.TcpPort == 0)
+        w.Add("port-range", "the port " + Quoted(WordAt(port + 5)) +
+                                 " reads as 0, which no connection can use: the port is a decimal number, read up "
+                                 "to its first other character");
 }
 
 // A value read whole with room to spare, to see what 80 bytes cut off.
@@ -206,19 +217,45 @@ void WarnCut(Collector& w, const std::string& file, const std::string& section, 
                           " and cuts " + Quoted(whole + CONFIG_VALUE_SIZE - 1));
 }
 
-void WarnSemicolon(Collector& w) {
+// The marks that start a comment in other INI dialects: ';' anywhere, '#'
+// at the start or behind a blank (elsewhere it is text, as in "AT#3").
+struct CommentMark {
+    char mark;
+    const char* code;
+    bool afterBlank;
+};
+constexpr CommentMark kCommentMarks[] = {{';', "semicolon", false}, {'#', "hash", true}};
+
+size_t FindCommentMark(const std::string& params, const CommentMark& m) {
+    for (size_t at = params.find(m.mark); at != std::string::npos; at = params.find(m.mark, at + 1))
+        if (!m.afterBlank || at == 0 || params[at - 1] == ' ' || params[at - 1] == '\t') return at;
+    return std::string::npos;
+}
+
+void WarnCommentMarks(Collector& w) {
     const std::string params = Bounded(w.v.config.ParamString, sizeof(w.v.config.ParamString));
-    const size_t semicolon = params.find(';');
-    if (semicolon == std::string::npos) return;
-    std::string text = "the parameter string " + Quoted(params) +
-                       " holds a ';': a value has no comment after it, so " + Quoted(params.substr(semicolon)) +
-                       " is part of the value";
-    const char* whole = KindWordOf(params);
-    const char* before = KindWordOf(params.substr(0, semicolon));
-    if (strcmp(whole, before) != 0)
-        text += std::string(", and makes this a ") + whole + " entry; without it, it would be " +
-                (strcmp(before, "no") == 0 ? "no entry at all" : std::string("a ") + before + " entry");
-    w.Add("semicolon", text);
+    // The first mark of the string says it.
+    const CommentMark* first = nullptr;
+    size_t at = std::string::npos;
+    for (const CommentMark& m : kCommentMarks) {
+        const size_t found = FindCommentMark(params, m);
+        if (found < at) {
+            at = found;
+            first = &m;
+        }
+    }
+    if (first != nullptr) {
+        const CommentMark& m = *first;
+        std::string text = "the parameter string " + Quoted(params) + " holds a '" + std::string(1, m.mark) +
+                           "': a value has no comment after it, so " + Quoted(params.substr(at)) +
+                           " is part of the value";
+        const char* whole = KindWordOf(params);
+        const char* before = KindWordOf(params.substr(0, at));
+        if (strcmp(whole, before) != 0)
+            text += std::string(", and makes this a ") + whole + " entry; without it, it would be " +
+                    (strcmp(before, "no") == 0 ? "no entry at all" : std::string("a ") + before + " entry");
+        w.Add(m.code, text);
+    }
 }
 
 }  // namespace
@@ -229,14 +266,44 @@ const char* BaudName(int32_t kind, uint8_t code) {
 }
 
 void AddFileWarnings(const DeviceSections& sections, std::vector<ConfigWarning>& warnings) {
-    if (sections.byteOrderMark)
+    using Encoding = DeviceSections::Encoding;
+    if (sections.encoding == Encoding::Utf8Mark && !sections.firstLineSection.empty())
         warnings.push_back({"byte-order-mark",
-                            "the file starts with a UTF-8 byte-order mark: the reader skips it, but reads the text "
-                            "behind it as bytes of the ANSI code page, without decoding UTF-8"});
+                            "the file starts with a UTF-8 byte-order mark: Windows does not skip it, so [" +
+                                sections.firstLineSection +
+                                "] on the first line is no section header there and none of its keys is found (the "
+                                "library's Linux reader and Wine skip the mark); save the file without it (as ANSI)"});
+    else if (sections.encoding == Encoding::Utf8Mark)
+        warnings.push_back({"byte-order-mark",
+                            "the file starts with a UTF-8 byte-order mark: Windows does not skip it (the library's "
+                            "Linux reader and Wine do); harmless while the first line holds no section header, but "
+                            "save the file without it (as ANSI)"});
+    if (sections.encoding == Encoding::Utf16LittleEndian)
+        warnings.push_back({"utf-16",
+                            "the file is UTF-16 text (little-endian): the library's Linux reader and Windows NT and "
+                            "later decode it into code page 1252, but Windows 95, 98 and ME find nothing in it; save "
+                            "it as ANSI for those"});
+    if (sections.encoding == Encoding::Utf16BigEndian)
+        warnings.push_back({"utf-16",
+                            "the file is UTF-16 text (big-endian): the library's Linux reader and Wine decode it into "
+                            "code page 1252, but Windows may find nothing in it; save it as ANSI or as little-endian "
+                            "UTF-16"});
     for (const auto& [again, first] : sections.repeated)
         warnings.push_back({"repeated-section", "section [" + again.name + "] on line " + std::to_string(again.line) +
                                                     " has the name of the one on line " + std::to_string(first.line) +
                                                     ": the reader only reads the first"});
+    for (const DeviceSections::RepeatedKey& k : sections.repeatedKeys)
+        warnings.push_back({"repeated-key", "key \"" + k.key + "\" of [" + k.section + "] on line " +
+                                                std::to_string(k.line) + " has the name of the one on line " +
+                                                std::to_string(k.firstLine) + ": the reader only reads the first"});
+    for (const DeviceSections::KeyLine& k : sections.keysWithoutEquals)
+        warnings.push_back({"no-equals", "line " + std::to_string(k.line) + " of [" + k.section + "], " +
+                                             Quoted(k.text) + ", has no '=': the reader takes the whole line for a "
+                                             "key without a value"});
+    if (sections.devices.empty())
+        warnings.push_back({"no-device-sections",
+                            "the file has no device sections ([ZEMInformation<n>] or [DeviceInformation<n>]): "
+                            "InitZEM opens nothing from it"});
     for (const std::string& name : sections.unreachable)
         warnings.push_back({"unreachable-section",
                             "no device number reaches section [" + name +
@@ -255,7 +322,7 @@ void AddDeviceWarnings(const DeviceVerdict& v, const std::string& readerFile, st
         for (const char* key : {"DeviceName", "DeviceDescription", "DeviceParams"}) WarnCut(w, file, section, key);
         if (t.replaced) WarnCut(w, file, t.section, "ZEMParams");
     }
-    WarnSemicolon(w);
+    WarnCommentMarks(w);
     if (t.result != 0) return;
     if (IsSerialKind(v.config.ConfigKind)) WarnSerial(w);
     else if (v.config.ConfigKind == CONFIG_PCCARD) WarnCard(w);

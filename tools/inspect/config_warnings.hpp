@@ -15,8 +15,9 @@ namespace zem::inspect {
 // The baud rate each code stands for, as a module of the kind reads it.
 const char* BaudName(int32_t kind, uint8_t code);
 
-// Of the file as a whole: a byte-order mark, sections of one name,
-// sections no device number reaches.
+// Of the file as a whole: a byte-order mark, UTF-16 text, no device
+// sections at all, sections of one name, sections no device number
+// reaches.
 void AddFileWarnings(const DeviceSections& sections, std::vector<ConfigWarning>& warnings);
 
 // Of one device as the reader left it: numbers wrapped or cut to their

@@ -49,6 +49,21 @@ bool DeviceNumberOf(const std::string& rest, int* device) {
     return true;
 }
 
+// UTF-16 text as bytes: a unit below 0x80 as that byte, any other as '?'
+// (device section names are ASCII).
+std::string BytesOfUtf16(const std::string& text, size_t start, bool bigEndian) {
+    std::string bytes;
+    for (size_t i = start; i + 1 < text.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(text[i]), second = static_cast<unsigned char>(text[i + 1]);
+        const unsigned unit = bigEndian ? first << 8 | second : second << 8 | first;
+        bytes += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return bytes;
+}
+
+// The keys InitZEM reads in a device section.
+constexpr const char* kReadKeys[] = {"ZEMParams", "DeviceName", "DeviceDescription", "DeviceParams"};
+
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -57,15 +72,25 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-DeviceSections FindDeviceSections(const std::string& fileText) {
+DeviceSections FindDeviceSections(const std::string& file) {
     DeviceSections found;
     std::map<std::string, SectionLine> seen;  // by the name in lower case
     size_t start = 0;
-    // The reader skips a UTF-8 byte-order mark and reads what follows.
-    if (fileText.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        found.byteOrderMark = true;
+    // The reader skips a UTF-8 byte-order mark and reads what follows; it
+    // decodes UTF-16 text.
+    const bool utf16 = file.compare(0, 2, "\xFF\xFE") == 0 || file.compare(0, 2, "\xFE\xFF") == 0;
+    const bool bigEndian = utf16 && file[0] == '\xFE';
+    const std::string decoded = utf16 ? BytesOfUtf16(file, 2, bigEndian) : std::string();
+    const std::string& fileText = utf16 ? decoded : file;
+    if (utf16) {
+        found.encoding = bigEndian ? DeviceSections::Encoding::Utf16BigEndian
+                                   : DeviceSections::Encoding::Utf16LittleEndian;
+    } else if (file.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        found.encoding = DeviceSections::Encoding::Utf8Mark;
         start = 3;
     }
+    std::string deviceSection;        // the device section the lines are in, if any
+    std::map<std::string, int> keys;  // its keys so far, by the name in lower case
     int lineNumber = 0;
     while (start <= fileText.size()) {
         ++lineNumber;
@@ -78,13 +103,35 @@ DeviceSections FindDeviceSections(const std::string& fileText) {
 
         size_t i = 0;
         while (i < line.size() && IsBlank(line[i])) ++i;
-        if (i == line.size() || line[i] != '[') continue;
-        const size_t close = line.rfind(']');
-        if (close == std::string::npos || close <= i) continue;
+        if (i == line.size()) continue;
+        const size_t close = line[i] == '[' ? line.rfind(']') : std::string::npos;
+        if (close == std::string::npos || close <= i) {
+            // A key line: a key the library reads, given twice in a device
+            // section, is read the first time only.
+            if (deviceSection.empty()) continue;
+            const size_t equals = line.find('=', i);
+            std::string key = TrimBlanks(line.substr(i, equals - i));
+            if (const size_t nul = key.find('\0'); nul != std::string::npos) key.resize(nul);
+            bool read = false, named = false;
+            for (const char* name : kReadKeys) {
+                read = read || Lower(key) == Lower(name);
+                named = named || StartsWithNoCase(key, name);
+            }
+            // "ZEMParams: COM2" is a key of its own, without a value.
+            if (equals == std::string::npos && named)
+                found.keysWithoutEquals.push_back({deviceSection, key, lineNumber});
+            if (!read) continue;
+            const auto [first, isNew] = keys.emplace(Lower(key), lineNumber);
+            if (!isNew) found.repeatedKeys.push_back({deviceSection, key, lineNumber, first->second});
+            continue;
+        }
+        deviceSection.clear();
+        keys.clear();
         std::string name = TrimBlanks(line.substr(i + 1, close - i - 1));
         if (const size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
 
         const SectionLine here{name, lineNumber};
+        if (lineNumber == 1) found.firstLineSection = name;
         const auto [first, isNew] = seen.emplace(Lower(name), here);
         if (!isNew) {
             found.repeated.push_back({here, first->second});
@@ -97,10 +144,16 @@ DeviceSections FindDeviceSections(const std::string& fileText) {
             if (StartsWithNoCase(name, prefix) && DeviceNumberOf(name.substr(strlen(prefix)), &device)) {
                 found.devices.push_back(device);
                 reached = true;
+                deviceSection = name;
             }
         }
-        if (!reached && (StartsWithNoCase(name, "ZEM") || StartsWithNoCase(name, "Device")))
-            found.unreachable.push_back(name);
+        // Also a device section's name in quotes or brackets, or inside
+        // another name.
+        const std::string lower = Lower(name);
+        const bool named = StartsWithNoCase(name, "ZEM") || StartsWithNoCase(name, "Device") ||
+                           lower.find("zeminformation") != std::string::npos ||
+                           lower.find("deviceinformation") != std::string::npos;
+        if (!reached && named) found.unreachable.push_back(name);
     }
     std::sort(found.devices.begin(), found.devices.end());
     found.devices.erase(std::unique(found.devices.begin(), found.devices.end()), found.devices.end());

@@ -15,18 +15,39 @@ struct SectionLine {
 
 struct DeviceSections {
     std::vector<int> devices;  // every device number with a section, ascending
-    // Sections named like a device section ("ZEM..." or "Device...") that
-    // no device number reaches.
+    // Sections named like a device section ("ZEM...", "Device...", or with
+    // such a name inside, as in "\"ZEMInformation1\"") that no device
+    // number reaches.
     std::vector<std::string> unreachable;
-    bool byteOrderMark = false;  // the file starts with a UTF-8 one
+    // How the file's text is stored, by the mark at its start.
+    enum class Encoding { Bytes, Utf8Mark, Utf16LittleEndian, Utf16BigEndian } encoding = Encoding::Bytes;
+    // The header on the file's first line, behind the mark ("" when that
+    // line holds none).
+    std::string firstLineSection;
     // A section whose name came before, paired with its first one.
     std::vector<std::pair<SectionLine, SectionLine>> repeated;
+    // A key that InitZEM reads, given again in the same device section.
+    struct RepeatedKey {
+        std::string section;
+        std::string key;
+        int line;
+        int firstLine;
+    };
+    std::vector<RepeatedKey> repeatedKeys;
+    // A line of a device section that starts with the name of a key InitZEM
+    // reads but has no '=' ("ZEMParams: COM2").
+    struct KeyLine {
+        std::string section;
+        std::string text;  // trimmed
+        int line;
+    };
+    std::vector<KeyLine> keysWithoutEquals;
 };
 
 // Section headers are found as the profile reader finds them: behind a
-// UTF-8 byte-order mark, a line whose first non-blank byte is '[' and that
-// has a ']' later; the name runs to the last ']' and is trimmed; names
-// compare without regard to ASCII case.
+// UTF-8 byte-order mark, or in UTF-16 text by its mark, a line whose first
+// non-blank byte is '[' and that has a ']' later; the name runs to the last
+// ']' and is trimmed; names compare without regard to ASCII case.
 DeviceSections FindDeviceSections(const std::string& fileText);
 
 }  // namespace zem::inspect

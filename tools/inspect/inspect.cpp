@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <filesystem>
+
+#include "platform/profile_reader.hpp"
+#endif
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/config_report.hpp"
 #include "tools/inspect/ini_sections.hpp"
@@ -107,13 +112,26 @@ int RunModule(const std::string& file, const OpenOperation* open, bool json, Out
 }
 
 int RunConfig(const std::string& file, const std::vector<int>& asked, bool json, bool strict, Output& output) {
-    std::string text, reason;
-    if (!ReadWholeFile(file, &text, &reason)) {
+    std::string text, reason, note;
+    bool read = ReadWholeFile(file, &text, &reason);
+#if !defined(_WIN32)
+    // The reader takes the backslashes of a name written for Windows for
+    // folder separators when no file has the name itself.
+    char path[4096];
+    std::error_code error;
+    if (!read && !std::filesystem::exists(file, error) && WindowsNameAsPath(file.c_str(), path, sizeof(path))) {
+        std::string ignored;
+        read = ReadWholeFile(path, &text, &ignored);
+        if (read) note = "no file is named " + file + "; the reader reads " + path + ", as Windows would";
+    }
+#endif
+    if (!read) {
         output.err += "zemlink-inspect: cannot read configuration file " + file + ": " + reason + "\n";
         return EXIT_NO_FILE;
     }
     const DeviceSections sections = FindDeviceSections(text);
-    const ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, sections);
+    ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, sections);
+    if (!note.empty()) report.notes.insert(report.notes.begin(), note);
     output.out += json ? ConfigJson(report) : ConfigText(report);
     if (!report.AllOpen()) return EXIT_REFUSED;
     return strict && !report.warnings.empty() ? EXIT_WARNED : EXIT_REPORTED;

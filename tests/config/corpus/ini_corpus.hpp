@@ -26,6 +26,17 @@ inline const std::string kMissing = "INVALID";
 
 inline std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
+// Text saved as UTF-16 with its mark, as Notepad saves "Unicode" (little
+// endian) and "Unicode big endian".
+inline std::string Utf16(const std::u16string& text, bool bigEndian = false) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
 // clang-format off
 inline const std::vector<IniRuleCase> kIniRuleCases = {
     // Result
@@ -92,6 +103,22 @@ inline const std::vector<IniRuleCase> kIniRuleCases = {
     {"first section only",          "[S]\nJ=1\n[s]\nK=v\n",           "S", "K", kMissing},
     {"first key wins, even empty",  "[S]\nK=\nK=v\n",                 "S", "K", ""},
     {"key of another section",      "[S]\n[T]\nK=v\n",                "S", "K", kMissing},
+    // UTF-16 files, read as bytes of code page 1252
+    {"UTF-16 little endian",        Utf16(u"[S]\r\nK= v \r\n"),           "S", "K", "v"},
+    {"UTF-16 big endian",           Utf16(u"[S]\r\nK=v\r\n", true),       "S", "K", "v"},
+    {"UTF-16 CR alone, blanks",     Utf16(u"\x1a[S]\rK=\tv\x0b\r"),        "S", "K", "v"},
+    {"UTF-16 to code page 1252",    Utf16(u"[S]\nK=\u00E4\u20AC\u201A\u0178\u00FF"), "S", "K", "\xE4\x80\x82\x9F\xFF"},
+    {"UTF-16 unit without a byte",  Utf16(u"[S]\nK=\u4E2Dx\U0001F600\u0080"), "S", "K", "?x???"},
+    {"UTF-16 unassigned 1252 bytes", Utf16(u"[S]\nK=\u0081\u008D\u008F\u0090\u009D"), "S", "K", "\x81\x8D\x8F\x90\x9D"},
+    {"UTF-16 names in 1252",        Utf16(u"[Ger\u00E4t]\nK=v\n"),        "Ger\xE4t", "K", "v"},
+    {"UTF-16 NUL after trim",       Utf16(u"[S]\nK=ab \0cd\n"s),          "S", "K", "ab "},
+    {"UTF-16 quoted 79 loses one",  Utf16(u"[S]\nK=\"" + std::u16string(79, u'q') + u"\"\n"), "S", "K",
+                                    Repeat('q', 78)},
+    {"UTF-16 value cut to 79",      Utf16(u"[S]\nK=" + std::u16string(100, u'v')), "S", "K", Repeat('v', 79)},
+    {"UTF-16 odd last byte",        Utf16(u"[S]\nK=v") + "w",             "S", "K", "vw"},
+    {"UTF-16 mark alone",           Utf16(u""),                          "S", "K", kMissing},
+    {"UTF-16 second mark is text",  Utf16(u"\uFFFE[S]\nK=v\n"),          "S", "K", kMissing},
+    {"UTF-16 without a mark",       "[\0S\0]\0\n\0K\0=\0v\0\n\0"s,         "S", "K", kMissing},
 };
 // clang-format on
 
@@ -137,6 +164,13 @@ inline const std::vector<IniCorpusFile> kIniCorpus = {
     {"case_and_high_bytes",
      "[Ger\xE4t]\nKey=1\n[GER\xC4T]\nKey=2\n[SECTION]\nkEy=3\n[section]\nkey=4\n",
      {"Ger\xE4t", "GER\xC4T", "ger\xE4t", "Section"}, {"key", "KEY"}},
+    {"utf16_le",
+     Utf16(u"K=top\r\n[Ger\u00E4t]\r\nA=\u00E4\u20AC\rB='\u4E2D'\n\n [ S ]\r\nA = \"x\0y\"\r\nB\r\nC=\u00A0c\u00A0\r\n"
+           u"[GER\u00C4T]\nA=again\n[s]\nC=later\n"s),
+     {"", "Ger\xE4t", "GER\xC4T", "S", "s"}, {"K", "A", "B", "C"}},
+    {"utf16_be",
+     Utf16(u"[S]\r\nA=\u0152\u0153\u2122\r\nB=\u4E2D\u00C0\r\n[T]\r\nA='t'\r\n", true),
+     {"S", "T"}, {"A", "B"}},
     {"configuration",
      "[ZEMInformation3]\r\nZEMParams=COM2 B57600\r\n[ZEMInformation4]\r\nZEMParams=\r\n"
      "[DeviceInformation5]\r\nDeviceName=Bench rig\r\nDeviceDescription=USB adapter\r\n"
