@@ -107,7 +107,7 @@ void AddConfigFileHint(TextBuffer& line, const char* fileName) {
 #else
     const char* caseNote = "; names are case-sensitive";
 #endif
-    switch (ProbeFile(fileName)) {
+    switch (ProbeConfigFile(fileName)) {
         case FileState::Readable: return;
         case FileState::Missing:
             line.Add("; the file \"%s\" cannot be opened (missing or not readable%s), and a file that "

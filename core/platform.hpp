@@ -81,6 +81,8 @@ uintptr_t CurrentThreadId();
 // waits: a pipe without a writer answers at once.
 enum class FileState { Readable, Missing, Empty, NotRegular };
 FileState ProbeFile(const char* fileName);
+// The same for a configuration file, found as the profile reader finds it.
+FileState ProbeConfigFile(const char* fileName);
 Platform& CurrentPlatform();
 
 // Null goes back to the operating system.

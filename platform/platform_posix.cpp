@@ -77,8 +77,10 @@ void YieldToOtherThreads() { sched_yield(); }
 void SendToDebugger(const char*) {}
 uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
 
-FileState ProbeFile(const char* fileName) {
-    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// What the file open as fd (or -1) is; closes it.
+FileState ProbeOpenFile(int fd) {
     if (fd < 0) return FileState::Missing;
     struct stat info {};
     const bool read = fstat(fd, &info) == 0;
@@ -86,5 +88,10 @@ FileState ProbeFile(const char* fileName) {
     if (!read || !S_ISREG(info.st_mode)) return FileState::NotRegular;
     return info.st_size == 0 ? FileState::Empty : FileState::Readable;
 }
+
+}  // namespace
+
+FileState ProbeFile(const char* fileName) { return ProbeOpenFile(open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }
+FileState ProbeConfigFile(const char* fileName) { return ProbeOpenFile(OpenConfigFile(fileName)); }
 
 }  // namespace zem

@@ -84,4 +84,6 @@ FileState ProbeFile(const char* fileName) {
     return empty ? FileState::Empty : FileState::Readable;
 }
 
+FileState ProbeConfigFile(const char* fileName) { return ProbeFile(fileName); }
+
 }  // namespace zem

@@ -187,10 +187,7 @@ long ReadPiece(int fd, char* buffer, size_t size) {
 // Streams a regular file through the scanner; false when it is none or
 // cannot be read to its end.
 bool ScanFile(IniScanner& scanner, const char* fileName) {
-    constexpr int kFlags = O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC;
-    int fd = open(fileName, kFlags);
-    char path[4096];
-    if (fd < 0 && errno == ENOENT && WindowsNameAsPath(fileName, path, sizeof(path))) fd = open(path, kFlags);
+    const int fd = OpenConfigFile(fileName);
     if (fd < 0) return false;
     struct stat info {};
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -215,6 +212,14 @@ bool WindowsNameAsPath(const char* fileName, char* out, size_t size) {
     if (strchr(fileName, '\\') == nullptr || length >= size) return false;
     for (size_t i = 0; i <= length; ++i) out[i] = fileName[i] == '\\' ? '/' : fileName[i];
     return true;
+}
+
+int OpenConfigFile(const char* fileName) {
+    constexpr int kFlags = O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(fileName, kFlags);
+    char path[4096];
+    if (fd < 0 && errno == ENOENT && WindowsNameAsPath(fileName, path, sizeof(path))) fd = open(path, kFlags);
+    return fd;
 }
 
 void ReadIniStrings(ProfileRead* reads, uint32_t count, const char* fileName) {

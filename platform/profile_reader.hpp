@@ -14,6 +14,10 @@ namespace zem {
 // small.
 bool WindowsNameAsPath(const char* fileName, char* out, size_t size);
 
+// The file a configuration name leads to, opened for reading without
+// waiting, or -1.
+int OpenConfigFile(const char* fileName);
+
 // Reads key in section of fileName into out (size bytes, always
 // NUL-terminated), or copies fallback when the file, section or key is
 // missing. Returns the number of bytes copied, the NUL not counted.

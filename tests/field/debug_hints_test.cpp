@@ -235,6 +235,8 @@ TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
                                     "entries\n"},
         {kHere + "Debug_Hints_Good.ini", "\"; the file \"" + kHere + "Debug_Hints_Good.ini\" cannot be opened ("},
         {folder, "\"; \"" + folder + "\" is not a regular file (a folder, a device or a pipe), which reads as empty\n"},
+        // A name written for Windows, which the reader finds with its backslash as a slash.
+        {".\\debug_hints_good.ini", ""},
 #endif
     };
     for (const Case& c : cases) {
