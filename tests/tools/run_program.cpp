@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #if defined(_WIN32)
 #  include <windows.h>
@@ -27,7 +28,13 @@ std::string ReadFile(const std::string& path) {
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
     ProgramRun run;
-    const std::string outFile = program + ".test-out", errFile = program + ".test-err";
+    // Named for this process too: test programs run side by side in one folder.
+#if defined(_WIN32)
+    const std::string self = std::to_string(GetCurrentProcessId());
+#else
+    const std::string self = std::to_string(getpid());
+#endif
+    const std::string outFile = program + "." + self + ".test-out", errFile = program + "." + self + ".test-err";
 #if defined(_WIN32)
     std::string command = "\"" + program + ".exe\"";
     for (const std::string& arg : args) command += " \"" + arg + "\"";
