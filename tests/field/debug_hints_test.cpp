@@ -13,6 +13,7 @@
 #include "core/debug_log.hpp"
 #include "core/module_names.hpp"
 #include "core/platform.hpp"
+#include "tests/support/debug_switch.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 #include "zemlink.hpp"
@@ -27,45 +28,10 @@
 namespace zem::test {
 namespace {
 
-const std::string kLogFile = "debug_hints_test.log";
-
-void SetSwitch(const char* value) {
-#if defined(_WIN32)
-    _putenv_s("ZEMLINK_DEBUG", value != nullptr ? value : "");
-#else
-    if (value != nullptr) setenv("ZEMLINK_DEBUG", value, 1);
-    else unsetenv("ZEMLINK_DEBUG");
-#endif
-    ResetDebugLogForTesting();
-}
-
-std::string ReadLog() {
-    std::ifstream in(kLogFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DebugHints : public ::testing::Test {
+class DebugHints : public DebugLogFile {
 protected:
-    DebugHints() {
-        UsePlatform(nullptr);
-        std::remove(kLogFile.c_str());
-        SetSwitch(kLogFile.c_str());
-    }
-    ~DebugHints() override {
-        SetSwitch(nullptr);
-        RestoreDefaultNamesForTesting();
-        std::remove(kLogFile.c_str());
-    }
+    DebugHints() : DebugLogFile("debug_hints_test.log") {}
 };
-
-void ExpectHas(const std::string& log, const std::string& part) {
-    EXPECT_NE(log.find(part), std::string::npos) << "no \"" << part << "\" in the log:\n" << log;
-}
-void ExpectLacks(const std::string& log, const std::string& part) {
-    EXPECT_EQ(log.find(part), std::string::npos) << "\"" << part << "\" in the log:\n" << log;
-}
 
 size_t Lines(const std::string& log) {
     size_t lines = 0;
@@ -92,7 +58,7 @@ TEST_F(DebugHints, ACloseWithNoLinkOfItsKindOpenSaysSo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove(kLogFile.c_str());
+        ClearLog();
         EXPECT_EQ(c.close(c.handle), ERR_MODULE);
         const std::string log = ReadLog();
         ExpectHas(log, c.line);
@@ -108,7 +74,7 @@ TEST_F(DebugHints, ALinkClosedTwiceSaysSo) {
     uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
     ASSERT_EQ(InitCommLink(&link, block), 0);
     EXPECT_EQ(RestoreCommLink(link), 0);
-    std::remove(kLogFile.c_str());
+    ClearLog();
     EXPECT_EQ(RestoreCommLink(link), ERR_MODULE);
     EXPECT_EQ(ReadLog(), "zemlink: RestoreCommLink (serial): close of handle 0x0001 returned 41 (the device module did "
                          "not load, lacks a required entry, or its file name is too long): no serial link is open, so "
@@ -135,7 +101,7 @@ TEST_F(DebugHints, ARefusedNameIsLoggedWithTheNameThatStays) {
         ASSERT_EQ(s.set(kept.c_str()), 0);
         const std::string fits(s.longest, 'f');
         const std::string tooLong = std::string(s.longest, 'x') + "yz";
-        std::remove(kLogFile.c_str());
+        ClearLog();
         EXPECT_EQ(s.set(nullptr), s.refusal);
         EXPECT_EQ(s.set(tooLong.c_str()), s.refusal);
         const std::string head = std::string("zemlink: ") + s.name + ": refused ";
@@ -143,12 +109,12 @@ TEST_F(DebugHints, ARefusedNameIsLoggedWithTheNameThatStays) {
                                  std::to_string(s.longest) + " characters, \"" + std::string(s.longest, 'x') +
                                  "...\"; the name stays \"" + kept + "\"\n");
         // A name that is stored writes nothing.
-        std::remove(kLogFile.c_str());
+        ClearLog();
         EXPECT_EQ(s.set(fits.c_str()), 0);
         EXPECT_EQ(ReadLog(), "");
     }
     // Unset, a refusal writes nothing either.
-    SetSwitch(nullptr);
+    SetDebugSwitch(nullptr);
     testing::internal::CaptureStderr();
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
     EXPECT_EQ(::SetINIFile(std::string(40, 'x').c_str()), ERR_BAD_CONFIG);
@@ -160,7 +126,7 @@ TEST_F(DebugHints, ARefusedNameIsLoggedWithTheNameThatStays) {
 TEST_F(DebugHints, ANameTooLongForTheCppSettingsIsLoggedByTheLibrary) {
     ASSERT_FALSE(zem::SetSerialDLL("kept.name"));
     ASSERT_FALSE(zem::SetINIFile("kept.ini"));
-    std::remove(kLogFile.c_str());
+    ClearLog();
     EXPECT_EQ(zem::SetSerialDLL(std::string(200, 'm')), zem::errc::module);
     EXPECT_EQ(zem::SetINIFile(std::string(28, 'c')), zem::errc::bad_config);
     EXPECT_EQ(ReadLog(), "zemlink: SetSerialDLL: refused a name longer than 79 characters, \"" + std::string(79, 'm') +
@@ -196,7 +162,7 @@ TEST_F(DebugHints, ALoadFailureNamesTheSettingOfTheFile) {
         SCOPED_TRACE(c.part);
         ASSERT_EQ(c.set(missing.c_str()), 0);
         ASSERT_EQ(::SetUsb98DLL(missing.c_str()), 0);
-        std::remove(kLogFile.c_str());
+        ClearLog();
         LinkHandle link = 0;
         uint8_t block[ZEM_LINK_PARAMS_SIZE] = {};
         EXPECT_EQ(c.open(&link, block), ERR_MODULE);
@@ -242,7 +208,7 @@ TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_EQ(::SetINIFile(c.file.c_str()), 0);
-        std::remove(kLogFile.c_str());
+        ClearLog();
         LinkHandle link = 0;
         EXPECT_EQ(InitZEM(&link, 1), ERR_BAD_CONFIG);
         const std::string log = ReadLog();
@@ -267,7 +233,7 @@ TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
 // A debug file that cannot be written: the lines are not lost without a word.
 TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
     const std::string file = "debug_hints_no_folder/debug.log";
-    SetSwitch(file.c_str());
+    SetDebugSwitch(file.c_str());
     testing::internal::CaptureStderr();
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
     EXPECT_EQ(RestoreCommLink(0), ERR_MODULE);
@@ -296,7 +262,7 @@ TEST_F(DebugHints, ADebugFileNameTooLongGoesToStandardErrorAndNamesNoOtherFile) 
     name.resize(1024 - 5, '/');
     name += "x.log";
     ASSERT_EQ(name.size(), 1024u);
-    SetSwitch(name.c_str());
+    SetDebugSwitch(name.c_str());
     testing::internal::CaptureStderr();
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
     const std::string written = testing::internal::GetCapturedStderr();
@@ -341,7 +307,7 @@ TEST_F(DebugHints, ABareModuleNameInTheCurrentFolderSaysToWriteDotSlash) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(::SetSerialDLL(c.name.c_str()), 0);
-        std::remove(kLogFile.c_str());
+        ClearLog();
         LinkHandle link = 0;
         uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
         EXPECT_EQ(InitCommLink(&link, block), ERR_MODULE);

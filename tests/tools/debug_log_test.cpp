@@ -11,6 +11,7 @@
 #include "core/debug_log.hpp"
 #include "core/module_names.hpp"
 #include "core/platform.hpp"
+#include "tests/support/debug_switch.hpp"
 #include "tests/support/module_files.hpp"
 #include "tests/tools/foreign_headers.hpp"
 #include "zemlink.h"
@@ -18,44 +19,10 @@
 namespace zem::test {
 namespace {
 
-const std::string kLogFile = "debug_log_test.log";
-
-void SetSwitch(const char* value) {
-#if defined(_WIN32)
-    _putenv_s("ZEMLINK_DEBUG", value != nullptr ? value : "");
-#else
-    if (value != nullptr) setenv("ZEMLINK_DEBUG", value, 1);
-    else unsetenv("ZEMLINK_DEBUG");
-#endif
-    ResetDebugLogForTesting();
-}
-
-// In text mode: lines end as the system's text files do.
-std::string ReadLog() {
-    std::ifstream in(kLogFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Each test logs to a file of its own and leaves the switch unset.
-class DebugLog : public ::testing::Test {
+class DebugLog : public DebugLogFile {
 protected:
-    DebugLog() {
-        UsePlatform(nullptr);
-        std::remove(kLogFile.c_str());
-        SetSwitch(kLogFile.c_str());
-    }
-    ~DebugLog() override {
-        SetSwitch(nullptr);
-        RestoreDefaultNamesForTesting();
-        std::remove(kLogFile.c_str());
-    }
+    DebugLog() : DebugLogFile("debug_log_test.log") {}
 };
-
-void ExpectHas(const std::string& log, const std::string& part) {
-    EXPECT_NE(log.find(part), std::string::npos) << "no \"" << part << "\" in the log:\n" << log;
-}
 
 int32_t OpenSerial(const std::string& module) {
     EXPECT_EQ(SetSerialDLL(module.c_str()), 0);
@@ -94,7 +61,7 @@ TEST_F(DebugLog, NamesEachRefusedModuleWithItsReason) {
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
-        std::remove(kLogFile.c_str());
+        ClearLog();
         EXPECT_EQ(OpenSerial(c.module), ERR_MODULE);
         const std::string log = ReadLog();
         for (const std::string& part : c.parts) ExpectHas(log, part);
@@ -114,7 +81,7 @@ TEST_F(DebugLog, NamesAModuleFileOfAnotherMachine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::ofstream(c.file, std::ios::binary) << c.contents;
-        std::remove(kLogFile.c_str());
+        ClearLog();
         EXPECT_EQ(OpenSerial(kHere + c.file), ERR_MODULE);
         ExpectHas(ReadLog(), c.reason);
         std::remove(c.file.c_str());
@@ -177,7 +144,7 @@ TEST_F(DebugLog, NamesTheConfigurationsReasonAndTheRedirect) {
 
 TEST_F(DebugLog, WritesToStandardErrorWithOneAndNothingWhenUnsetEmptyOrZero) {
     const std::string missing = kHere + "no_such_module.so";
-    SetSwitch("1");
+    SetDebugSwitch("1");
     testing::internal::CaptureStderr();
     EXPECT_EQ(OpenSerial(missing), ERR_MODULE);
     const std::string written = testing::internal::GetCapturedStderr();
@@ -186,7 +153,7 @@ TEST_F(DebugLog, WritesToStandardErrorWithOneAndNothingWhenUnsetEmptyOrZero) {
 
     for (const char* off : {static_cast<const char*>(nullptr), "", "0"}) {
         SCOPED_TRACE(off != nullptr ? std::string("\"") + off + "\"" : "unset");
-        SetSwitch(off);
+        SetDebugSwitch(off);
         testing::internal::CaptureStderr();
         EXPECT_EQ(OpenSerial(missing), ERR_MODULE);
         EXPECT_EQ(OpenSerial(ModulePath("tools_lacks_checksum")), ERR_MODULE);
