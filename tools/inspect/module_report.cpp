@@ -32,6 +32,18 @@ bool IsThisLibrary(Platform& os, ModuleHandle module) {
     return os.FindEntry(module, "InitZEM") != nullptr && os.FindEntry(module, "SetINIFile") != nullptr;
 }
 
+// Entries found under another name: each with the export that has it.
+void WriteExportsFound(JsonWriter& json, const char* key, const std::vector<DecoratedExport>& found) {
+    json.Key(key).BeginArray();
+    for (const DecoratedExport& d : found) {
+        json.BeginObject();
+        json.Key("entry").String(d.entry);
+        json.Key("export").String(d.exported);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 }  // namespace
 
 bool InspectModule(const std::string& file, const OpenOperation* only, ModuleReport* report, LoadFailure* failure) {
@@ -135,22 +147,8 @@ std::string ModuleJson(const ModuleReport& report) {
     json.Key("exported").StringArray(report.exported);
     json.Key("missing").StringArray(report.missing);
     json.Key("this_library").Bool(report.thisLibrary);
-    json.Key("decorated").BeginArray();
-    for (const DecoratedExport& d : report.decorated) {
-        json.BeginObject();
-        json.Key("entry").String(d.entry);
-        json.Key("export").String(d.exported);
-        json.EndObject();
-    }
-    json.EndArray();
-    json.Key("cxx_named").BeginArray();
-    for (const DecoratedExport& d : report.cxxNamed) {
-        json.BeginObject();
-        json.Key("entry").String(d.entry);
-        json.Key("export").String(d.exported);
-        json.EndObject();
-    }
-    json.EndArray();
+    WriteExportsFound(json, "decorated", report.decorated);
+    WriteExportsFound(json, "cxx_named", report.cxxNamed);
     json.Key("interposed").StringArray(report.interposed);
     json.Key("opens").BeginArray();
     for (const OpenVerdict& v : report.opens) {
