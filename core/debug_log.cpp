@@ -254,6 +254,17 @@ int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link) {
     return ERR_MODULE;
 }
 
+int32_t LogCloseOfNoKind(LinkHandle link) {
+    if (!DebugLogOn()) return ERR_BAD_HANDLE;
+    Line line;
+    line.Add("RestoreZEM: close of handle 0x%04x returned ", static_cast<unsigned>(static_cast<uint16_t>(link)));
+    AddResult(line, ERR_BAD_HANDLE);
+    line.Add(": its kind bits 0x%04x name no kind, so no close is called",
+             static_cast<unsigned>(KindOf(link)));
+    WriteDebugLine(line.Text());
+    return ERR_BAD_HANDLE;
+}
+
 void LogRefusedName(const char* setting, const char* name, size_t longest, const char* current) {
     if (!DebugLogOn()) return;
     Line line;

@@ -42,6 +42,8 @@ void LogOpenResult(const OpenOperation& open, const LinkHandle* link, int32_t re
 int32_t LogCloseResult(const CloseOperation& close, LinkHandle link, int32_t result);
 // A close of a kind whose module is not loaded; returns ERR_MODULE.
 int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link);
+// A RestoreZEM whose handle's kind bits name no kind; returns ERR_BAD_HANDLE.
+int32_t LogCloseOfNoKind(LinkHandle link);
 
 // A file-name setting refused name (null, or longer than longest) and kept
 // current.

@@ -65,7 +65,7 @@ ZEM_API int32_t ZEM_CALL InitZEM(LinkHandle* link, int16_t device) { return zem:
 
 ZEM_API int32_t ZEM_CALL RestoreZEM(LinkHandle link) {
     const zem::ZemClose& close = zem::kZemCloses[zem::KindIndex(zem::KindOf(link))];
-    return close.close != nullptr ? close.close(link) : ERR_BAD_HANDLE;
+    return close.close != nullptr ? close.close(link) : zem::LogCloseOfNoKind(link);
 }
 
 }

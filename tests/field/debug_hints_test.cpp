@@ -68,6 +68,19 @@ TEST_F(DebugHints, ACloseWithNoLinkOfItsKindOpenSaysSo) {
     }
 }
 
+TEST_F(DebugHints, ACloseOfAHandleOfNoKindSaysSo) {
+    for (LinkHandle handle : {static_cast<LinkHandle>(0x6001), static_cast<LinkHandle>(0xF0FF)}) {
+        ClearLog();
+        EXPECT_EQ(RestoreZEM(handle), ERR_BAD_HANDLE);
+        char kind[8];
+        std::snprintf(kind, sizeof(kind), "0x%04x", static_cast<unsigned>(static_cast<uint16_t>(handle) & 0xF000));
+        const std::string log = ReadLog();
+        ExpectHas(log, "zemlink: RestoreZEM: close of handle ");
+        ExpectHas(log, std::string(": its kind bits ") + kind + " name no kind, so no close is called\n");
+        EXPECT_EQ(Lines(log), 1u) << log;
+    }
+}
+
 TEST_F(DebugHints, ALinkClosedTwiceSaysSo) {
     ASSERT_EQ(::SetSerialDLL(ModulePath("zemlink_standin").c_str()), 0);
     LinkHandle link = 0;
