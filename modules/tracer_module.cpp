@@ -42,6 +42,7 @@
 
 #include "module_lock.hpp"
 #include "zemlink_entries.h"
+#include "zemlink_opens.h"
 #include "zemlink_params.h"
 #include "zemlink_results.h"
 
@@ -280,61 +281,61 @@ void DebugLine(const char* format, ...) {
 
 // ---- The required sets of the opens ----------------------------------------
 
-enum Group { OwnSerial, OwnPCCard, OwnTcpIp, OwnUsb, Baud, Common, Full, Extended, Rm };
-
-constexpr Group kEntryGroups[ZEM_ENTRY_COUNT] = {
-#define TRACER_GROUP(name, group, shape) group,
+// The group bit of each entry, as the opens' table counts groups.
+constexpr unsigned kEntryGroupBits[ZEM_ENTRY_COUNT] = {
+#define TRACER_GROUP(name, group, shape) ZEM_GROUP_##group,
     ZEM_ENTRIES(TRACER_GROUP)
 #undef TRACER_GROUP
 };
 
 // The open the tracer stands in for: the word of its "kind" setting, the
-// library's open, the module entry that open calls, and the groups it
-// requires of a module it loads.
+// kind bits of its handles, the library's open, the module entries that
+// open and close its links, and the groups it requires of a module it
+// loads.
 struct OpenKind {
     const char* word;
-    const char* slot;  // the word of the kind's slot, which a setting may name
+    unsigned kindBits;
     const char* open;
     int entry;
-    unsigned groups;  // one bit per Group
+    int closeEntry;
+    unsigned groups;  // ZEM_GROUP_ bits
 };
-
-template <typename... Groups>
-constexpr unsigned Bits(Groups... groups) {
-    return ((1u << groups) | ... | 0u);
-}
 
 constexpr OpenKind kOpenKinds[] = {
-    {"serial", "serial", "InitCommLink", kInitCommLink, Bits(OwnSerial, Baud, Common, Full, Rm)},
-    {"pccard", "pccard", "InitPCCard", kInitPCCard, Bits(OwnPCCard, Common, Full, Rm)},
-    {"tcpip", "tcpip", "InitTCP_IP", kInitTCP_IP, Bits(OwnTcpIp, Common, Full, Extended, Rm)},
-    {"tcpiplisten", "tcpip", "InitTCP_IPListen", kInitTCP_IPListen, Bits(OwnTcpIp, Common, Full, Extended)},
-    {"serialh", "serialh", "OpenSerialH", kInitCommLink, Bits(OwnSerial, Baud, Common, Full, Extended, Rm)},
-    {"usb", "usb", "InitUSBLink", kInitUSBLink, Bits(OwnUsb, Common, Full, Extended, Rm)},
-    {"serialn", "serialn", "OpenSerialN", kInitCommLink, Bits(OwnSerial, Baud, Common, Rm)},
-    {"wireless", "wireless", "OpenWireless", kInitCommLink, Bits(OwnSerial, Baud, Common, Full, Rm)},
+#define TRACER_OPEN(open, kind, kindBits, openEntry, closeEntry, own, baud, common, full, extended, rm) \
+    {kind, kindBits, #open, k##openEntry, k##closeEntry, ZEM_REQUIRED_GROUPS_##open},
+    ZEM_OPENS(TRACER_OPEN)
+#undef TRACER_OPEN
 };
+
+// The word of the kind's slot, which a setting may name too: that of the
+// first open of the same kind bits ("tcpip" for the listening open).
+const char* SlotWord(const OpenKind& kind) {
+    for (const OpenKind& first : kOpenKinds)
+        if (first.kindBits == kind.kindBits) return first.word;
+    return kind.word;
+}
+
+// A kind word matches without its hyphens and in any case: "serial-n", as
+// the opens' table writes it, is also "serialn" and "Serial-N".
+bool SameKindWord(const char* word, const char* kind) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (;; ++word, ++kind) {
+        while (*word == '-') ++word;
+        while (*kind == '-') ++kind;
+        if (lower(*word) != lower(*kind)) return false;
+        if (*kind == '\0') return true;
+    }
+}
 
 // The open of the kind named whose entry is called (the two TCP/IP opens
 // share a slot), else the first whose entry is called (the serial open for
 // InitCommLink); a kind named whose open calls another entry comes back
 // as it is, and no kind at all as null.
-// A kind word matches without its hyphens and in any case ("serial-n",
-// as the module header and the helper write it, is "serialn"); the kind
-// words are lower-case ASCII.
-bool SameKindWord(const char* word, const char* kind) {
-    for (;; ++word, ++kind) {
-        while (*word == '-') ++word;
-        const char c = *word >= 'A' && *word <= 'Z' ? static_cast<char>(*word - 'A' + 'a') : *word;
-        if (c != *kind) return false;
-        if (*kind == '\0') return true;
-    }
-}
-
 const OpenKind* KindOf(const char* word, int entry) {
     const OpenKind* named = nullptr;
     for (const OpenKind& kind : kOpenKinds) {
-        const bool isNamed = SameKindWord(word, kind.word) || SameKindWord(word, kind.slot) ||
+        const bool isNamed = SameKindWord(word, kind.word) || SameKindWord(word, SlotWord(kind)) ||
                              strcmp(word, kind.open) == 0;
         if (kind.entry == entry && (word[0] == '\0' || isNamed)) return &kind;
         if (isNamed && named == nullptr) named = &kind;
@@ -581,7 +582,7 @@ bool RefusesOpen(int entry, Text<Size>* refusal) {
         const char* separator = " lacks ";
         Text<Size> missing;
         for (int i = 0; i < ZEM_ENTRY_COUNT; ++i) {
-            if ((kind->groups >> kEntryGroups[i] & 1u) == 0 || g_tracer.entries[i] != nullptr) continue;
+            if ((kind->groups & kEntryGroupBits[i]) == 0 || g_tracer.entries[i] != nullptr) continue;
             missing.Add("%s%s", separator, kEntryNames[i]);
             separator = ", ";
         }
@@ -635,12 +636,14 @@ void AddOpenOutcome(Line& line, LinkHandle* link, void* params) {
 }
 
 bool IsOpen(int entry) {
-    return entry == kInitCommLink || entry == kInitPCCard || entry == kInitTCP_IP || entry == kInitTCP_IPListen ||
-           entry == kInitUSBLink;
+    for (const OpenKind& kind : kOpenKinds)
+        if (kind.entry == entry) return true;
+    return false;
 }
 bool IsClose(int entry) {
-    return entry == kRestoreCommLink || entry == kRestorePCCard || entry == kRestoreTCP_IP ||
-           entry == kRestoreUSBLink;
+    for (const OpenKind& kind : kOpenKinds)
+        if (kind.closeEntry == entry) return true;
+    return false;
 }
 
 template <typename Fn, typename... Args>
