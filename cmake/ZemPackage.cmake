@@ -50,5 +50,21 @@ else()
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzemlink-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libzemlink${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")
+  # The run-time package says which SONAME it brings (shlibs), so that
+  # dpkg-shlibdeps finds the dependency of a program linked with it. The
+  # binaries are stripped, their debug information in a -dbgsym package;
+  # looking at them makes CPack run ldconfig on install and removal too.
+  set(shlibs ${CMAKE_BINARY_DIR}/debian/shlibs)
+  file(WRITE ${shlibs} "libzemlink ${PROJECT_VERSION_MAJOR} libzemlink${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})\n")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${shlibs})
+  set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "The zemlink library gives application programs one call interface to
+data-link adapters, whatever the connection (serial, PC card or ISA board,
+TCP/IP, USB), by loading a device module for each kind of connection.
+This package holds the library, the stand-in and tracing device modules,
+the inspector zemlink-inspect, the guide and an example configuration.")
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "The development files of zemlink: the headers, the link libzemlink.so,
+the CMake package (find_package(zemlink)), zemlink.pc for pkg-config and
+the kit for device-module writers with its skeleton module.")
 endif()
 include(CPack)
