@@ -201,11 +201,16 @@ constexpr Shipped kShipped[] = {
     {"zemlink-inspect.exe", Since::XP},
 };
 
-// The PE header's operating-system and subsystem versions: Windows 95 and
-// NT 4.0 refuse a binary marked for a later version; x64 Windows began
-// at 5.2.
-constexpr WORD kHeaderMajor = k64Bit ? 5 : 4;
-constexpr WORD kHeaderMinor = k64Bit ? 2 : 0;
+// The PE header's operating-system and subsystem versions: those of the
+// oldest Windows the file runs on, so that an older one refuses it at once
+// (4.0 for Windows 95 and NT 4.0, 5.1 for XP); x64 Windows began at 5.2.
+struct HeaderVersion {
+    WORD major, minor;
+};
+HeaderVersion HeaderVersionFor(Since oldest) {
+    if (k64Bit) return {5, 2};
+    return oldest == Since::XP ? HeaderVersion{5, 1} : HeaderVersion{4, 0};
+}
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -306,10 +311,11 @@ TEST(WindowsImports, TheHeaderAllowsTheOldestWindows) {
         const PeFile pe(BuildFile(shipped.file));
         ASSERT_NE(pe.Headers(), nullptr) << shipped.file;
         const IMAGE_OPTIONAL_HEADER& header = pe.Headers()->OptionalHeader;
-        EXPECT_EQ(header.MajorOperatingSystemVersion, kHeaderMajor) << shipped.file;
-        EXPECT_EQ(header.MinorOperatingSystemVersion, kHeaderMinor) << shipped.file;
-        EXPECT_EQ(header.MajorSubsystemVersion, kHeaderMajor) << shipped.file;
-        EXPECT_EQ(header.MinorSubsystemVersion, kHeaderMinor) << shipped.file;
+        const HeaderVersion expected = HeaderVersionFor(shipped.oldest);
+        EXPECT_EQ(header.MajorOperatingSystemVersion, expected.major) << shipped.file;
+        EXPECT_EQ(header.MinorOperatingSystemVersion, expected.minor) << shipped.file;
+        EXPECT_EQ(header.MajorSubsystemVersion, expected.major) << shipped.file;
+        EXPECT_EQ(header.MinorSubsystemVersion, expected.minor) << shipped.file;
     }
 }
 
