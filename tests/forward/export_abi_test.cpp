@@ -23,7 +23,6 @@
 #if defined(_WIN32)
 #  include <windows.h>
 #else
-#  include <dlfcn.h>
 #  include <link.h>
 #endif
 
@@ -100,35 +99,13 @@ std::string DefDecoration(const std::string& name) {
 // The library, loaded as an application loads it.
 class Library {
 public:
-    explicit Library(const std::string& path) : path_(path) {
-#if defined(_WIN32)
-        module_ = LoadLibraryA(path.c_str());
-#else
-        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-    }
-    ~Library() {
-        if (module_ == nullptr) return;
-#if defined(_WIN32)
-        FreeLibrary(static_cast<HMODULE>(module_));
-#else
-        dlclose(module_);
-#endif
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
+    explicit Library(const std::string& path) : path_(path), module_(path, HeldLibrary::Load) {}
 
-    bool Loaded() const { return module_ != nullptr; }
-    void* Find(const char* name) const {
-#if defined(_WIN32)
-        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
-#else
-        return dlsym(module_, name);
-#endif
-    }
+    bool Loaded() const { return module_.Loaded(); }
+    void* Find(const char* name) const { return module_.Find(name); }
     template <typename Fn>
     Fn Find(const char* name) const {
-        return reinterpret_cast<Fn>(Find(name));
+        return reinterpret_cast<Fn>(module_.Find(name));
     }
 
     // Every name the library exports.
@@ -136,7 +113,7 @@ public:
         std::vector<std::string> names;
 #if defined(_WIN32)
         // The export directory of the loaded image.
-        const auto* base = static_cast<const uint8_t*>(module_);
+        const auto* base = static_cast<const uint8_t*>(module_.Handle());
         const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
         const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
         const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
@@ -174,7 +151,7 @@ public:
 
 private:
     std::string path_;
-    void* module_ = nullptr;
+    HeldLibrary module_;
 };
 
 class Exports : public ::testing::Test {

@@ -24,12 +24,6 @@
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 
-#if defined(_WIN32)
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
-#endif
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -126,39 +120,6 @@ double Median(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
-// The null module as the library loaded it.
-class LoadedModule {
-public:
-    explicit LoadedModule(const std::string& path) {
-#if defined(_WIN32)
-        GetModuleHandleExA(0, path.c_str(), reinterpret_cast<HMODULE*>(&module_));
-#else
-        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-#endif
-    }
-    ~LoadedModule() {
-        if (module_ == nullptr) return;
-#if defined(_WIN32)
-        FreeLibrary(static_cast<HMODULE>(module_));
-#else
-        dlclose(module_);
-#endif
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-
-    EntryAddress Find(const char* name) const {
-        if (module_ == nullptr) return nullptr;
-#if defined(_WIN32)
-        return reinterpret_cast<EntryAddress>(GetProcAddress(static_cast<HMODULE>(module_), name));
-#else
-        return reinterpret_cast<EntryAddress>(dlsym(module_, name));
-#endif
-    }
-
-private:
-    void* module_ = nullptr;
-};
 
 }  // namespace
 
@@ -177,11 +138,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     {
-        const LoadedModule module(file);
+        // The null module as the library loaded it.
+        const zem::test::HeldLibrary module(file, zem::test::HeldLibrary::IfLoaded);
         const std::vector<const Forwarder*> chosen = OnePerShape();
         std::vector<EntryAddress> entries;
         for (const Forwarder* forwarder : chosen) {
-            entries.push_back(module.Find(forwarder->name));
+            entries.push_back(reinterpret_cast<EntryAddress>(module.Find(forwarder->name)));
             if (entries.back() == nullptr) {
                 std::fprintf(stderr, "%s lacks %s\n", file.c_str(), forwarder->name);
                 return 1;

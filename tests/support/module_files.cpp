@@ -29,33 +29,6 @@ std::string ProgramFolder() {
 #endif
 }
 
-// Takes a reference that the destructor gives back; null when not loaded.
-void* HoldIfLoaded(const std::string& path) {
-#if defined(_WIN32)
-    HMODULE module = nullptr;
-    GetModuleHandleExA(0, path.c_str(), &module);
-    return module;
-#else
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-#endif
-}
-
-void Release(void* module) {
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(module));
-#else
-    dlclose(module);
-#endif
-}
-
-void* Lookup(void* module, const char* name) {
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
-#else
-    return dlsym(module, name);
-#endif
-}
-
 }  // namespace
 
 std::string ModulePath(const std::string& name) {
@@ -70,34 +43,55 @@ bool IsModuleLoaded(const std::string& path) {
 #if defined(_WIN32)
     return GetModuleHandleA(path.c_str()) != nullptr;
 #else
-    void* module = HoldIfLoaded(path);
-    if (module != nullptr) Release(module);
-    return module != nullptr;
+    return HeldLibrary(path, HeldLibrary::IfLoaded).Loaded();
 #endif
 }
 
-Standin::Standin(const std::string& path) : module_(HoldIfLoaded(path)) {}
+HeldLibrary::HeldLibrary(const std::string& path, How how) {
+#if defined(_WIN32)
+    HMODULE module = nullptr;
+    if (how == Load) module = LoadLibraryA(path.c_str());
+    else GetModuleHandleExA(0, path.c_str(), &module);
+    module_ = module;
+#else
+    module_ = dlopen(path.c_str(), RTLD_NOW | (how == Load ? RTLD_LOCAL : RTLD_NOLOAD));
+#endif
+}
 
-Standin::~Standin() {
-    if (module_ != nullptr) Release(module_);
+HeldLibrary::~HeldLibrary() {
+    if (module_ == nullptr) return;
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(module_));
+#else
+    dlclose(module_);
+#endif
+}
+
+void* HeldLibrary::Find(const char* name) const {
+    if (module_ == nullptr) return nullptr;
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
+#else
+    return dlsym(module_, name);
+#endif
 }
 
 StandinCall Standin::LastCall(EntryId entry) const {
     StandinCall call{};
-    auto fn = reinterpret_cast<StandinLastCallFn>(Lookup(module_, STANDIN_LAST_CALL));
+    auto fn = reinterpret_cast<StandinLastCallFn>(module_.Find(STANDIN_LAST_CALL));
     EXPECT_NE(fn, nullptr);
     if (fn != nullptr) fn(EntryIndex(entry), &call);
     return call;
 }
 
 void Standin::ForceResult(EntryId entry, int32_t result, int32_t times) const {
-    auto fn = reinterpret_cast<StandinForceResultFn>(Lookup(module_, STANDIN_FORCE_RESULT));
+    auto fn = reinterpret_cast<StandinForceResultFn>(module_.Find(STANDIN_FORCE_RESULT));
     ASSERT_NE(fn, nullptr);
     fn(EntryIndex(entry), result, times);
 }
 
 int32_t Standin::OpenInstances() const {
-    auto fn = reinterpret_cast<StandinOpenInstancesFn>(Lookup(module_, STANDIN_OPEN_INSTANCES));
+    auto fn = reinterpret_cast<StandinOpenInstancesFn>(module_.Find(STANDIN_OPEN_INSTANCES));
     EXPECT_NE(fn, nullptr);
     return fn != nullptr ? fn() : -1;
 }

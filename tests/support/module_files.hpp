@@ -27,21 +27,39 @@ std::string ModulePath(const std::string& name);
 // Asks the loader itself, without loading anything.
 bool IsModuleLoaded(const std::string& path);
 
+// A library file held while the object lives: loaded as an application
+// loads it, or, IfLoaded, only when the loader already has it (a reference
+// of the test's own, so that it stays while the test looks into it).
+class HeldLibrary {
+public:
+    enum How { Load, IfLoaded };
+    HeldLibrary(const std::string& path, How how);
+    ~HeldLibrary();
+    HeldLibrary(const HeldLibrary&) = delete;
+    HeldLibrary& operator=(const HeldLibrary&) = delete;
+
+    bool Loaded() const { return module_ != nullptr; }
+    // The loader's handle (on Windows the image's base address).
+    void* Handle() const { return module_; }
+    // The export of this name, or null (also when nothing is held).
+    void* Find(const char* name) const;
+
+private:
+    void* module_ = nullptr;
+};
+
 // The stand-in module at path, while the library has it loaded.
 class Standin {
 public:
-    explicit Standin(const std::string& path);
-    ~Standin();
-    Standin(const Standin&) = delete;
-    Standin& operator=(const Standin&) = delete;
+    explicit Standin(const std::string& path) : module_(path, HeldLibrary::IfLoaded) {}
 
-    bool Loaded() const { return module_ != nullptr; }
+    bool Loaded() const { return module_.Loaded(); }
     StandinCall LastCall(EntryId entry) const;
     void ForceResult(EntryId entry, int32_t result, int32_t times = 1) const;
     int32_t OpenInstances() const;
 
 private:
-    void* module_ = nullptr;
+    HeldLibrary module_;
 };
 
 }  // namespace zem::test
