@@ -54,4 +54,19 @@ enum {
     ZEM_REQUIRED_GROUPS_END
 };
 
+/* Whether word names the kind of a kind word of the table: hyphens are
+   left out and case does not count ("serialn" and "Serial-N" name
+   "serial-n"). Kind words are ASCII. */
+static inline int zemlink_is_kind_word(const char* word, const char* kind) {
+    for (;; ++word, ++kind) {
+        char a, b;
+        while (*word == '-') ++word;
+        while (*kind == '-') ++kind;
+        a = *word >= 'A' && *word <= 'Z' ? (char)(*word - 'A' + 'a') : *word;
+        b = *kind >= 'A' && *kind <= 'Z' ? (char)(*kind - 'A' + 'a') : *kind;
+        if (a != b) return 0;
+        if (a == '\0') return 1;
+    }
+}
+
 #endif

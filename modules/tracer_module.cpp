@@ -316,18 +316,6 @@ const char* SlotWord(const OpenKind& kind) {
     return kind.word;
 }
 
-// A kind word matches without its hyphens and in any case: "serial-n", as
-// the opens' table writes it, is also "serialn" and "Serial-N".
-bool SameKindWord(const char* word, const char* kind) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (;; ++word, ++kind) {
-        while (*word == '-') ++word;
-        while (*kind == '-') ++kind;
-        if (lower(*word) != lower(*kind)) return false;
-        if (*kind == '\0') return true;
-    }
-}
-
 // The open of the kind named whose entry is called (the two TCP/IP opens
 // share a slot), else the first whose entry is called (the serial open for
 // InitCommLink); a kind named whose open calls another entry comes back
@@ -335,7 +323,7 @@ bool SameKindWord(const char* word, const char* kind) {
 const OpenKind* KindOf(const char* word, int entry) {
     const OpenKind* named = nullptr;
     for (const OpenKind& kind : kOpenKinds) {
-        const bool isNamed = SameKindWord(word, kind.word) || SameKindWord(word, SlotWord(kind)) ||
+        const bool isNamed = zemlink_is_kind_word(word, kind.word) || zemlink_is_kind_word(word, SlotWord(kind)) ||
                              strcmp(word, kind.open) == 0;
         if (kind.entry == entry && (word[0] == '\0' || isNamed)) return &kind;
         if (isNamed && named == nullptr) named = &kind;

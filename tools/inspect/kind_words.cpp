@@ -18,19 +18,11 @@ constexpr KindWord kKindWords[] = {
 #undef INSPECT_KIND_WORD
 };
 
-// The word without hyphens, in lower case (ASCII: the words are).
-std::string Folded(const std::string& word) {
-    std::string folded;
-    for (char c : word)
-        if (c != '-') folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return folded;
-}
-
 }  // namespace
 
 const OpenOperation* OpenOfKindWord(const std::string& word, const char** kind) {
     for (const KindWord& k : kKindWords) {
-        if (Folded(word) != Folded(k.kind) && word != k.open) continue;
+        if (!zemlink_is_kind_word(word.c_str(), k.kind) && word != k.open) continue;
         for (const OpenOperation* open : kOpens)
             if (strcmp(open->name, k.open) == 0) {
                 if (kind != nullptr) *kind = k.kind;
