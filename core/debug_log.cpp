@@ -166,13 +166,9 @@ void LogModuleLoad(ModuleSlot slot, EntrySet required, const char* fileName, Mod
     } else {
         line.Add("cannot load module \"%s\": %s", fileName, reason[0] != '\0' ? reason : "the loader gave no reason");
         line.Add("; %s names the file", SettingOf(slot));
-#if !defined(_WIN32)
-        // Windows looks for a bare name in the current folder too; dlopen does not.
-        if (fileName[0] != '\0' && !HasFolder(fileName) && ProbeFile(fileName) == FileState::Readable)
-            line.Add("; the current folder holds \"%s\", but a name without a folder is looked for only on the "
-                     "loader's search path: write \"./%s\"",
-                     fileName, fileName);
-#endif
+        FixedText<1024> bare;
+        AddBareNameInCurrentFolder(bare, fileName);
+        if (bare.Length() > 0) line.Add("; %s", bare.Text());
         ModuleMachine machine{};
         if (HasFolder(fileName) && ReadModuleMachine(fileName, &machine) && !SameMachine(machine, ThisLibraryMachine())) {
             line.Add("; ");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/platform.hpp"
 #include "links/adapter_config.hpp"
 
 namespace zem {
@@ -90,6 +91,18 @@ void AddThisLibrary(TextBuffer& out) {
 void AddNotSelfBound(TextBuffer& out) {
     out.Add("loaded without RTLD_DEEPBIND (a sanitizer build): a module's calls to its own entries reach this "
             "library's exports of the same names unless the module was linked with -Wl,-Bsymbolic");
+}
+
+void AddBareNameInCurrentFolder(TextBuffer& out, const char* fileName) {
+#if defined(_WIN32)
+    (void)out;
+    (void)fileName;
+#else
+    if (fileName[0] == '\0' || strchr(fileName, '/') != nullptr || ProbeFile(fileName) != FileState::Readable) return;
+    out.Add("the current folder holds \"%s\", but a name without a folder is looked for only on the loader's "
+            "search path: write \"./%s\"",
+            fileName, fileName);
+#endif
 }
 
 void AddInterposition(TextBuffer& out, const char* entries) {

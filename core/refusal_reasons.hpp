@@ -44,6 +44,11 @@ void AddThisLibrary(TextBuffer& out);
 // What a loader without RTLD_DEEPBIND means for a module's own calls.
 void AddNotSelfBound(TextBuffer& out);
 
+// For a module name without a folder that the loader did not find: if the
+// current folder holds the file, that the Linux loader does not look
+// there, with the fix. Nothing elsewhere: Windows looks there too.
+void AddBareNameInCurrentFolder(TextBuffer& out, const char* fileName);
+
 // The entries a module calls through the dynamic linker although it
 // defines them itself (names separated by ", "), with the fix.
 void AddInterposition(TextBuffer& out, const char* entries);

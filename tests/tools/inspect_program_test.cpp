@@ -34,5 +34,20 @@ TEST(InspectProgram, WritesReportsToStandardOutputAndErrorsToStandardError) {
     EXPECT_NE(usage.err.find("Try 'zemlink-inspect --help'."), std::string::npos) << usage.err;
 }
 
+#if !defined(_WIN32)
+// The Linux loader does not look in the current folder, where the module is.
+TEST(InspectProgram, ABareModuleNameInTheCurrentFolderGetsTheFix) {
+    const ProgramRun bare = RunProgram("zemlink-inspect", {"module", "zemlink_standin.so"});
+    EXPECT_EQ(bare.exitCode, 1);
+    EXPECT_NE(bare.err.find("the current folder holds \"zemlink_standin.so\", but a name without a folder is looked "
+                            "for only on the loader's search path: write \"./zemlink_standin.so\"\n"),
+              std::string::npos)
+        << bare.err;
+
+    const ProgramRun absent = RunProgram("zemlink-inspect", {"module", "no_such_module.so"});
+    EXPECT_EQ(absent.err.find("the current folder holds"), std::string::npos) << absent.err;
+}
+#endif
+
 }  // namespace
 }  // namespace zem::test

@@ -8,6 +8,8 @@
 #if !defined(_WIN32)
 #include <filesystem>
 
+#include "core/refusal_reasons.hpp"
+#include "core/text_buffer.hpp"
 #include "platform/profile_reader.hpp"
 #endif
 #include "tools/inspect/check_report.hpp"
@@ -99,9 +101,9 @@ int RunModule(const std::string& file, const OpenOperation* open, bool json, Out
     LoadFailure failure;
     if (!InspectModule(file, open, &report, &failure)) {
         output.err += LoadFailureText(file, failure);
-        if (file.find_first_of("\\/") == std::string::npos)
-            output.err += "A name without a folder is found by the system loader's search; write ./" + file +
-                          " for the file in this folder.\n";
+        FixedText<1024> bare;
+        AddBareNameInCurrentFolder(bare, file.c_str());
+        if (bare.Length() > 0) output.err += std::string(bare.Text()) + "\n";
         if (json) output.out += LoadFailureJson(file, failure);
         return EXIT_NO_FILE;
     }
