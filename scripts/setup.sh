@@ -5,10 +5,11 @@ set -euo pipefail
 
 # clang-14 gives clang-cl, lld-14 lld-link and llvm-14 llvm-dlltool, for
 # zemlink.lib and the link test of Microsoft's kind; pkg-config, binutils
-# and unzip are for the package tests.
+# and unzip are for the package tests, and file for CPack, which strips the
+# binaries of the .deb packages.
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
           clang-14 lld-14 llvm-14 libclang-rt-14-dev g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-          wine wine32 wine64 zip unzip pkg-config binutils)
+          wine wine32 wine64 zip unzip pkg-config binutils file)
 
 missing=()
 for p in "${packages[@]}"; do
