@@ -75,7 +75,11 @@ expect("${log}" "InitCommLink\\(link=[^)]*\\) = 0 in [0-9]+ us; handle 0x0001; p
 run(COMMAND ${RUN} ${prefix}/bin/zemlink-inspect${exe} module ${dot}zemlink_standin${suffix} DIR ${modules} OUT report)
 expect("${report}" "exports 60 of the 60 entries" "inspector")
 
-if(NOT WINDOWS AND CC)
+if(NOT WINDOWS AND CC AND prefix MATCHES " ")
+  # pkg-config cannot give a prefix with a space to a shell's $(...), as
+  # the guide says; CMake above took it.
+  message(STATUS "the guide's pkg-config lines are left out: the build folder's path has a space")
+elseif(NOT WINDOWS AND CC)
   # The guide's pkg-config lines, run as they are written there, with the
   # prefix and the source file of this test.
   file(READ ${SOURCE_DIR}/docs/guide.md guide)
@@ -85,7 +89,7 @@ if(NOT WINDOWS AND CC)
   endif()
   set(lines "${CMAKE_MATCH_1}")
   string(REPLACE "/opt/zemlink" "${prefix}" lines "${lines}")
-  string(REPLACE " my-app.c" " ${SOURCE_DIR}/examples/app/main.c" lines "${lines}")
+  string(REPLACE " my-app.c" " '${SOURCE_DIR}/examples/app/main.c'" lines "${lines}")
   set(sanitize "")
   if(SANITIZE)
     set(sanitize -fsanitize=${SANITIZE})
