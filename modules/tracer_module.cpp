@@ -140,11 +140,55 @@ bool IsAbsolute(const char* path) {
 #endif
 }
 
+// The start of the loaded file that holds an address: the same for all
+// the entries of one module file.
+const void* ImageOf(Address address) {
+    const void* code = reinterpret_cast<const void*>(address);
+#if defined(_WIN32)
+    MEMORY_BASIC_INFORMATION image{};
+    if (VirtualQuery(code, &image, sizeof(image)) == 0) return nullptr;
+    return image.AllocationBase;
+#else
+    Dl_info info{};
+    if (dladdr(code, &info) == 0) return nullptr;
+    return info.dli_fbase;
+#endif
+}
+
+// The C runtime of Windows says "Permission denied" of a folder opened as a
+// file, too.
+const char* FolderHint(int error) {
+#if defined(_WIN32)
+    return error == EACCES ? " (also said of a folder)" : "";
+#else
+    (void)error;
+    return "";  // the system's reason says "Is a directory"
+#endif
+}
+
 template <size_t Size>
 void* OpenRealModule(const char* path, Text<Size>* reason) {
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(path);
-    if (module == nullptr) reason->Add("the loader refused it, error %lu", static_cast<unsigned long>(GetLastError()));
+    if (module != nullptr) return module;
+    // The system's own text, with the file for its "%1".
+    const DWORD error = GetLastError();
+    char text[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof(text),
+                   nullptr);
+    size_t end = strlen(text);
+    while (end > 0 && strchr(" .\r\n", text[end - 1]) != nullptr) --end;
+    text[end] = '\0';
+    reason->Add("error %lu", static_cast<unsigned long>(error));
+    if (end > 0) reason->Add(": ");
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (c[0] == '%' && c[1] == '1') {
+            reason->Add("%s", path);
+            ++c;
+        } else {
+            reason->Add("%c", *c);
+        }
+    }
     return module;
 #else
     // As the library loads a module: its calls to its own entries stay in
@@ -338,6 +382,9 @@ struct Settings {
     Path log;
     Text<64> kind;       // as set, or empty
     Text<2048> problem;  // why there is no real module, or empty
+    Path file;           // the settings file
+    Text<1024> ignored;  // the lines of it that set nothing
+    Text<256> unread;    // why the settings file could not be read, or empty
 };
 
 const char* SkipBlanks(const char* begin, const char* end) {
@@ -358,6 +405,61 @@ void Resolve(Path* path, const Path& folder) {
     Path whole;
     whole.Add("%s%s", folder.c_str(), path->c_str());
     *path = whole;
+}
+
+// The settings file as bytes of single-byte text: a UTF-8 byte-order mark
+// skipped, UTF-16 text (as Notepad saves "Unicode") taken a character to a
+// byte, "?" for a character above 255.
+template <size_t Size>
+void DecodeSettingsText(const char* raw, size_t size, Text<Size>* text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw);
+    const bool little = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    const bool big = size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
+    if (!little && !big) {
+        const size_t skip = size >= 3 && memcmp(raw, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        text->AddPart(raw + skip, raw + size);
+        return;
+    }
+    for (size_t i = 2; i + 1 < size; i += 2) {
+        const unsigned unit = little ? bytes[i] | bytes[i + 1] << 8 : bytes[i] << 8 | bytes[i + 1];
+        if (unit != 0) text->Add("%c", unit < 0x100 ? static_cast<char>(unit) : '?');
+    }
+}
+
+// A value in double quotes, as Windows writes a path with blanks, is the
+// path without them: no file name holds a quote.
+void DropQuotes(const char** begin, const char** end) {
+    if (*end - *begin >= 2 && **begin == '"' && (*end)[-1] == '"') {
+        ++*begin;
+        --*end;
+    }
+}
+
+// One line "key = value"; a line that sets nothing, neither a comment nor
+// a [section], is kept in "ignored" for the log.
+void ReadSettingsLine(const char* line, const char* lineEnd, int number, Settings* settings) {
+    const char* begin = SkipBlanks(line, lineEnd);
+    const char* end = DropBlanks(begin, lineEnd);
+    if (begin == end || *begin == '#' || *begin == ';' || *begin == '[') return;
+    const char* equals = static_cast<const char*>(memchr(begin, '=', end - begin));
+    const char* keyEnd = equals != nullptr ? DropBlanks(begin, equals) : end;
+    const char* value = equals != nullptr ? SkipBlanks(equals + 1, end) : end;
+    DropQuotes(&value, &end);
+    Path* target = nullptr;
+    if (equals != nullptr && Is(begin, keyEnd, "kind")) {
+        settings->kind = Text<64>();
+        settings->kind.AddPart(value, end);
+        return;
+    }
+    if (equals != nullptr && Is(begin, keyEnd, "module")) target = &settings->module;
+    if (equals != nullptr && Is(begin, keyEnd, "log")) target = &settings->log;
+    if (target == nullptr) {
+        settings->ignored.Add("%sline %d \"%.*s\"", settings->ignored.Empty() ? "" : ", ", number,
+                              static_cast<int>(DropBlanks(begin, lineEnd) - begin), begin);
+        return;
+    }
+    *target = Path();
+    target->AddPart(value, end);
 }
 
 void ReadSettings(Settings* settings) {
@@ -385,39 +487,34 @@ void ReadSettings(Settings* settings) {
 
     Path file;
     file.Add("%s%s.ini", folder.c_str(), stem.c_str());
-    FILE* in = fopen(file.c_str(), "r");
+    FILE* in = fopen(file.c_str(), "rb");
     if (in == nullptr) {
         const int error = errno;
         DebugLine("cannot read its settings file %s: %s", file.c_str(), strerror(error));
+        settings->unread.Add(", which cannot be read: %s", strerror(error));
     } else {
-        char line[1024];
-        while (fgets(line, sizeof(line), in) != nullptr) {
-            const char* begin = SkipBlanks(line, line + strlen(line));
-            const char* end = DropBlanks(begin, line + strlen(line));
-            if (begin == end || *begin == '#' || *begin == ';') continue;
-            const char* equals = static_cast<const char*>(memchr(begin, '=', end - begin));
-            if (equals == nullptr) continue;
-            const char* keyEnd = DropBlanks(begin, equals);
-            const char* value = SkipBlanks(equals + 1, end);
-            if (Is(begin, keyEnd, "kind")) {
-                settings->kind = Text<64>();
-                settings->kind.AddPart(value, end);
-                continue;
-            }
-            Path* target = Is(begin, keyEnd, "module") ? &settings->module
-                           : Is(begin, keyEnd, "log")  ? &settings->log
-                                                       : nullptr;
-            if (target == nullptr) continue;
-            *target = Path();
-            target->AddPart(value, end);
-        }
+        char raw[8192];
+        const size_t size = fread(raw, 1, sizeof(raw), in);
         fclose(in);
+        Text<sizeof(raw)> text;
+        DecodeSettingsText(raw, size, &text);
+        const char* const all = text.c_str();
+        const char* const allEnd = all + text.length;
+        int number = 0;
+        for (const char* line = all; line < allEnd;) {
+            const char* lineEnd = static_cast<const char*>(memchr(line, '\n', allEnd - line));
+            if (lineEnd == nullptr) lineEnd = allEnd;
+            ++number;
+            ReadSettingsLine(line, lineEnd, number, settings);
+            line = lineEnd + 1;
+        }
     }
+    settings->file = file;
     if (settings->log.Empty()) settings->log.Add("%s.log", stem.c_str());
     Resolve(&settings->log, folder);
     Resolve(&settings->module, folder);
     if (settings->module.Empty()) {
-        settings->problem.Add("no real module named in %s", file.c_str());
+        settings->problem.Add("no real module named in %s%s", file.c_str(), settings->unread.c_str());
     } else if (settings->module.cut || settings->log.cut || file.cut) {
         settings->problem.Add("a path too long for the tracer in %s", file.c_str());
     }
@@ -457,7 +554,8 @@ void WriteLine(const Text<Size>& line) {
     if (g_tracer.log == nullptr) {
         const int error = errno;
         if (!g_tracer.logFailed)
-            DebugLine("cannot write its log %s: %s", g_tracer.settings.log.c_str(), strerror(error));
+            DebugLine("cannot write its log %s: %s%s", g_tracer.settings.log.c_str(), strerror(error),
+                      FolderHint(error));
         g_tracer.logFailed = true;
         return;
     }
@@ -488,6 +586,21 @@ void CloseLog() {
     g_tracer.logFailed = false;
 }
 
+// A real module that leads back here would have each call call itself
+// until the stack runs out: this same tracer file, or the library, which
+// calls the tracer again. Says so in the problem.
+bool LeadsBack(void* module, Settings* settings) {
+    const void* image = nullptr;
+    for (int i = 0; i < ZEM_ENTRY_COUNT && image == nullptr; ++i)
+        if (Address entry = FindEntry(module, kEntryNames[i])) image = ImageOf(entry);
+    const Address library = FindEntry(module, "SetSerialDLL");
+    const bool self = image != nullptr && image == ImageOf(reinterpret_cast<Address>(&OwnPath));
+    if (!self && (library == nullptr || ImageOf(library) != image)) return false;
+    settings->problem.Add("%s is %s, not a real module: each call would call itself without end",
+                          settings->module.c_str(), self ? "this tracer itself" : "the zemlink library");
+    return true;
+}
+
 // Loads the real module on the first call after load or after it was let
 // go; an open tries again when that failed, as the library loads a module
 // again at each open until one loads.
@@ -505,12 +618,24 @@ void SetUp(bool open) {
         g_tracer.settings = fresh;
     }
     g_tracer.ready = true;
+    if (!g_tracer.settings.ignored.Empty()) {
+        NoteLine ignored = StartNote();
+        ignored.Add("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.c_str(),
+                    g_tracer.settings.ignored.c_str());
+        WriteLine(ignored);
+        DebugLine("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.c_str(),
+                  g_tracer.settings.ignored.c_str());
+    }
     NoteLine note = StartNote();
     if (g_tracer.settings.problem.Empty()) {
         Text<1024> reason;
         g_tracer.module = OpenRealModule(g_tracer.settings.module.c_str(), &reason);
-        if (g_tracer.module == nullptr)
+        if (g_tracer.module == nullptr) {
             g_tracer.settings.problem.Add("cannot load %s: %s", g_tracer.settings.module.c_str(), reason.c_str());
+        } else if (LeadsBack(g_tracer.module, &g_tracer.settings)) {
+            ReleaseModule(g_tracer.module);
+            g_tracer.module = nullptr;
+        }
     }
     if (!g_tracer.settings.problem.Empty()) {
         note.Add("%s; every call answers 41", g_tracer.settings.problem.c_str());

@@ -267,6 +267,62 @@ TEST(Tracer, CallsFromManyThreadsEachGetOneWholeLine) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(counts[t], kCalls) << "thread " << t;
 }
 
+// Settings files as an integrator writes them on Windows: saved by
+// Notepad with a byte-order mark or as UTF-16, paths in quotes, a key
+// misspelt; and a real module that leads back to the tracer or the
+// library, which would call itself without end. Each open answers as
+// the first line it logs says why.
+TEST(Tracer, ReadsSettingsAsWrittenAndRefusesAModuleThatLeadsBack) {
+    const std::string standin = "zemlink_standin" + kSuffix;
+    const std::string plain = "module = " + standin + "\r\nlog = " + kLog + "\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : plain) utf16 += std::string{c, '\0'};
+#if defined(_WIN32)
+    const std::string library = "zemlink.dll";
+#else
+    const std::string library = "libzemlink.so.0";
+#endif
+    struct Case {
+        const char* what;
+        std::string settings;
+        int32_t expected;
+        std::string firstLine;  // pattern of the log's first line, behind the time
+    } cases[] = {
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + plain, 0, "tracer: loaded .*" + standin},
+        {"UTF-16 text", utf16, 0, "tracer: loaded .*" + standin},
+        {"paths in quotes", "module = \"" + standin + "\"\nlog = \"" + kLog + "\"\n", 0,
+         "tracer: loaded .*[\\\\/]" + standin},
+        {"a misspelt key", "modul = " + standin + "\nlog = " + kLog + "\n[tracer]\n; a comment\n", ERR_MODULE,
+         "tracer: .*tools_tracer.ini: ignored line 1 \"modul = " + standin +
+             "\", which set none of module, log, kind"},
+        {"the tracer itself", "module = tools_tracer" + kSuffix + "\nlog = " + kLog + "\n", ERR_MODULE,
+         "tracer: .*tools_tracer" + kSuffix + " is this tracer itself, not a real module: .*; every call answers 41"},
+        {"the library", "module = " + library + "\nlog = " + kLog + "\n", ERR_MODULE,
+         "tracer: .*" + library + " is the zemlink library, not a real module: .*; every call answers 41"},
+#if defined(_WIN32)
+        // The system's words for its error number, the file for its "%1".
+        {"a file that is no module", "module = tools_tracer.ini\nlog = " + kLog + "\n", ERR_MODULE,
+         "tracer: cannot load .*tools_tracer.ini: error 193: [^;]*tools_tracer.ini[^;]*; every call answers 41"},
+#endif
+        {"again as it should be", plain, 0, "tracer: loaded .*" + standin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The tracer that refused an open keeps its log open (Windows then
+        // keeps the file): the lines of this case are those behind.
+        ConfigureTracer(c.settings);
+        const size_t before = LogLines().size();
+        ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
+        LinkParams params{};
+        LinkHandle link = 0;
+        EXPECT_EQ(InitCommLink(&link, &params), c.expected);
+        if (c.expected == 0) EXPECT_EQ(RestoreCommLink(link), 0);
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_GT(lines.size(), before);
+        EXPECT_TRUE(std::regex_match(lines[before], std::regex(kStart + c.firstLine))) << lines[before];
+    }
+}
+
 TEST(Tracer, WithoutARealModuleEveryCallAnswersModuleError) {
     // Left last: a module whose open and close fail stays loaded.
     ConfigureTracer("module = no_such_module" + kSuffix + "\nlog = " + kLog + "\n");
