@@ -2,6 +2,10 @@
 // exit codes. Each case starts one process, so there are few of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "tests/tools/json_value.hpp"
 #include "tests/tools/run_program.hpp"
 
@@ -32,6 +36,40 @@ TEST(InspectProgram, WritesReportsToStandardOutputAndErrorsToStandardError) {
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_EQ(usage.out, "");
     EXPECT_NE(usage.err.find("Try 'zemlink-inspect --help'."), std::string::npos) << usage.err;
+}
+
+// Names of what is no configuration file, as they get typed: a folder, a
+// file far larger than any configuration (a disk image), and on Linux a
+// device that never ends. Each is refused with why, as a file that cannot
+// be read, never read until the memory runs out.
+TEST(InspectProgram, RefusesWhatIsNoConfigurationFileWithTheReason) {
+    const std::string large = "inspect-large.img";
+    {
+        std::ofstream(large, std::ios::binary) << "[ZEMInformation1]\nZEMParams=COM2\n";
+    }
+    std::filesystem::resize_file(large, (64u << 20) + 1);
+    struct Case {
+        std::string file;
+        std::string reason;  // behind "cannot read configuration file FILE: "
+    } cases[] = {
+#if defined(_WIN32)
+        {".", "Permission denied (also said of a folder)"},
+#else
+        {".", "Is a directory"},
+        {"/dev/zero", "it is larger than 64 MB, which no configuration file is"},
+#endif
+        {large, "it is larger than 64 MB, which no configuration file is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run = RunProgram("zemlink-inspect", {"config", c.file});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        std::string err = run.err;  // Windows ends its lines with \r\n
+        err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());
+        EXPECT_EQ(err, "zemlink-inspect: cannot read configuration file " + c.file + ": " + c.reason + "\n");
+    }
+    std::filesystem::remove(large);
 }
 
 #if !defined(_WIN32)

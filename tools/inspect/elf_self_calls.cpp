@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/entry_ids.hpp"
+#include "tools/inspect/file_bytes.hpp"
 
 namespace zem::inspect {
 
@@ -77,13 +78,10 @@ uint64_t OffsetOf(const std::vector<Segment>& segments, uint64_t address) {
 
 SelfCalls FindSelfCalls(const std::string& path) {
     SelfCalls found;
-    std::vector<uint8_t> bytes;
-    if (FILE* in = fopen(path.c_str(), "rb")) {
-        uint8_t buffer[65536];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), in)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-        fclose(in);
-    }
-    const ElfFile f(std::move(bytes));
+    std::string text;
+    int error = 0;
+    ReadFileBytes(path, &text, &error);
+    const ElfFile f(std::vector<uint8_t>(text.begin(), text.end()));
     if (!f.Ok()) return found;
     const bool w = f.Is64();
     const std::vector<Segment> segments = Segments(f);

@@ -14,6 +14,7 @@
 #endif
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/config_report.hpp"
+#include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/ini_sections.hpp"
 #include "tools/inspect/kind_words.hpp"
 #include "tools/inspect/module_report.hpp"
@@ -80,20 +81,22 @@ bool ParseDevice(const std::string& text, int* device) {
     return true;
 }
 
-// The whole file, or false with the system's reason.
+// The whole file, or false with the reason.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* reason) {
-    FILE* in = fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        *reason = strerror(errno);
-        return false;
+    int error = 0;
+    switch (ReadFileBytes(path, text, &error)) {
+        case FileRead::Read: return true;
+        case FileRead::TooLarge:
+            *reason = "it is larger than " + std::to_string(kLargestFile >> 20) + " MB, which no configuration file is";
+            return false;
+        case FileRead::Unreadable: break;
     }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), in)) > 0) text->append(buffer, n);
-    const bool failed = ferror(in) != 0;
-    if (failed) *reason = strerror(errno);
-    fclose(in);
-    return !failed;
+    *reason = strerror(error);
+#if defined(_WIN32)
+    // The C runtime says so of a folder opened as a file, too.
+    if (error == EACCES) *reason += " (also said of a folder)";
+#endif
+    return false;
 }
 
 int RunModule(const std::string& file, const OpenOperation* open, bool json, Output& output) {

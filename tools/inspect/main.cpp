@@ -1,6 +1,8 @@
 // zemlink-inspect: the command line around RunInspect.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "tools/inspect/inspect.hpp"
 #include "zemlink_version.h"
@@ -12,7 +14,14 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> args(argv + 1, argv + argc);
     zem::inspect::Output output;
-    const int code = zem::inspect::RunInspect(args, output);
+    int code = zem::inspect::EXIT_NO_FILE;
+    // Out of memory would otherwise end the program with the runtime's
+    // own code, which on Windows is 3: a refusal to a script.
+    try {
+        code = zem::inspect::RunInspect(args, output);
+    } catch (const std::exception& failure) {
+        output.err += std::string("zemlink-inspect: stopped: ") + failure.what() + "\n";
+    }
     fputs(output.out.c_str(), stdout);
     fputs(output.err.c_str(), stderr);
     return code;

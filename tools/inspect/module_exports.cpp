@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/inspect/file_bytes.hpp"
+
 namespace zem::inspect {
 
 namespace {
@@ -12,11 +14,9 @@ namespace {
 class Bytes {
 public:
     explicit Bytes(const std::string& path) {
-        if (FILE* in = fopen(path.c_str(), "rb")) {
-            uint8_t buffer[65536];
-            for (size_t n; (n = fread(buffer, 1, sizeof(buffer), in)) > 0;) b_.insert(b_.end(), buffer, buffer + n);
-            fclose(in);
-        }
+        std::string bytes;
+        int error = 0;
+        if (ReadFileBytes(path, &bytes, &error) == FileRead::Read) b_.assign(bytes.begin(), bytes.end());
     }
     uint64_t U(uint64_t offset, int size) const {
         if (offset > b_.size() || b_.size() - offset < static_cast<uint64_t>(size)) return 0;

@@ -1,0 +1,19 @@
+// Reading a whole file that the inspector looks into, up to a size no
+// module or configuration file reaches: a disk image or a device named by
+// mistake is refused with a reason instead of filling the memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace zem::inspect {
+
+// Larger than any configuration file or device module.
+constexpr size_t kLargestFile = 64u << 20;
+
+enum class FileRead { Read, Unreadable, TooLarge };
+
+// The file's bytes in bytes; for Unreadable the C runtime's errno in error.
+FileRead ReadFileBytes(const std::string& path, std::string* bytes, int* error);
+
+}  // namespace zem::inspect
