@@ -232,6 +232,7 @@ TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
         {{"module"}, inspect::EXIT_USAGE, "zemlink-inspect: module takes one FILE"},
         {{"module", "a", "b"}, inspect::EXIT_USAGE, "zemlink-inspect: module takes one FILE"},
         {{"--verbose", "module", "a"}, inspect::EXIT_USAGE, "zemlink-inspect: unknown option --verbose"},
+        {{"module", "a", "--kind"}, inspect::EXIT_USAGE, "zemlink-inspect: --kind takes a value\n"},
         {{"modules", "a"}, inspect::EXIT_USAGE, "zemlink-inspect: unknown command modules"},
         {{"config", "no-such-dir/none.ini"}, inspect::EXIT_NO_FILE,
          "zemlink-inspect: cannot read configuration file no-such-dir/none.ini: "},

@@ -11,6 +11,7 @@
 #include "core/module_lifecycle.hpp"
 #include "core/module_names.hpp"
 #include "tools/inspect/check_hooks.hpp"
+#include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/kind_words.hpp"
 #include "tools/inspect/module_report.hpp"
@@ -82,7 +83,7 @@ LinkParams DefaultParams(const OpenOperation& open) {
 bool ReadParams(const std::string& path, LinkParams* params, std::string* reason) {
     FILE* in = fopen(path.c_str(), "rb");
     if (in == nullptr) {
-        *reason = strerror(errno);
+        *reason = OpenErrorText(errno);
         return false;
     }
     std::string text;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace zem::inspect {
 
@@ -25,6 +26,15 @@ FileRead ReadFileBytes(const std::string& path, std::string* bytes, int* error) 
         return FileRead::TooLarge;
     }
     return FileRead::Read;
+}
+
+std::string OpenErrorText(int error) {
+    std::string text = strerror(error);
+#if defined(_WIN32)
+    // Windows says so of a folder opened as a file, too.
+    if (error == EACCES) text += " (also said of a folder)";
+#endif
+    return text;
 }
 
 }  // namespace zem::inspect

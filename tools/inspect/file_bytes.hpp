@@ -16,4 +16,7 @@ enum class FileRead { Read, Unreadable, TooLarge };
 // The file's bytes in bytes; for Unreadable the C runtime's errno in error.
 FileRead ReadFileBytes(const std::string& path, std::string* bytes, int* error);
 
+// The C runtime's text for a file that cannot be opened or read.
+std::string OpenErrorText(int error);
+
 }  // namespace zem::inspect

@@ -91,11 +91,7 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* reas
             return false;
         case FileRead::Unreadable: break;
     }
-    *reason = strerror(error);
-#if defined(_WIN32)
-    // The C runtime says so of a folder opened as a file, too.
-    if (error == EACCES) *reason += " (also said of a folder)";
-#endif
+    *reason = OpenErrorText(error);
     return false;
 }
 
@@ -158,7 +154,8 @@ int RunInspect(const std::vector<std::string>& args, Output& output) {
         }
         if (arg == "--json") json = true;
         else if (arg == "--strict") strict = true;
-        else if (arg == "--kind" && i + 1 < args.size()) kind = args[++i];
+        else if (arg == "--kind" && i + 1 == args.size()) return Usage(output, "--kind takes a value");
+        else if (arg == "--kind") kind = args[++i];
         else if (arg.rfind("--kind=", 0) == 0) kind = arg.substr(7);
         else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'))
             return Usage(output, "unknown option " + arg);
