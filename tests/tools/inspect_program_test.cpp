@@ -22,6 +22,7 @@ TEST(InspectProgram, WritesReportsToStandardOutputAndErrorsToStandardError) {
     EXPECT_EQ(report.exitCode, 0) << report.err;
     Json json;
     ASSERT_TRUE(JsonParser::Parse(report.out, &json)) << report.out;
+    EXPECT_TRUE(json["read"].boolean);
     ASSERT_EQ(json["devices"].items.size(), 1u);
     EXPECT_EQ(json["devices"][0]["open"].text, "InitTCP_IP");
     EXPECT_EQ(json["devices"][0]["params"]["TcpPort"].number, 5000);
@@ -41,7 +42,7 @@ TEST(InspectProgram, WritesReportsToStandardOutputAndErrorsToStandardError) {
 // Names of what is no configuration file, as they get typed: a folder, a
 // file far larger than any configuration (a disk image), and on Linux a
 // device that never ends. Each is refused with why, as a file that cannot
-// be read, never read until the memory runs out.
+// be read, never read until the memory runs out; with --json, in JSON too.
 TEST(InspectProgram, RefusesWhatIsNoConfigurationFileWithTheReason) {
     const std::string large = "inspect-large.img";
     {
@@ -62,9 +63,15 @@ TEST(InspectProgram, RefusesWhatIsNoConfigurationFileWithTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const ProgramRun run = RunProgram("zemlink-inspect", {"config", c.file});
+        const ProgramRun run = RunProgram("zemlink-inspect", {"--json", "config", c.file});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.out, "");
+        // A script gets JSON still, with the reason.
+        Json json;
+        ASSERT_TRUE(JsonParser::Parse(run.out, &json)) << run.out;
+        EXPECT_EQ(json["file"].text, c.file);
+        EXPECT_TRUE(json.Has("read"));
+        EXPECT_FALSE(json["read"].boolean);
+        EXPECT_EQ(json["reason"].text, c.reason);
         std::string err = run.err;  // Windows ends its lines with \r\n
         err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());
         EXPECT_EQ(err, "zemlink-inspect: cannot read configuration file " + c.file + ": " + c.reason + "\n");

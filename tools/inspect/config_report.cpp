@@ -319,6 +319,7 @@ std::string ConfigJson(const ConfigReport& report) {
     json.BeginObject();
     json.Key("command").String("config");
     json.Key("file").String(report.file);
+    json.Key("read").Bool(true);
     json.Key("notes").StringArray(report.notes);
     json.Key("warnings").BeginArray();
     for (const ConfigWarning& warning : report.warnings) {
@@ -386,6 +387,17 @@ std::string ConfigJson(const ConfigReport& report) {
         json.EndObject();
     }
     json.EndArray();
+    json.EndObject();
+    return json.Text() + "\n";
+}
+
+std::string ConfigReadFailureJson(const std::string& file, const std::string& reason) {
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("command").String("config");
+    json.Key("file").String(file);
+    json.Key("read").Bool(false);
+    json.Key("reason").String(reason);
     json.EndObject();
     return json.Text() + "\n";
 }

@@ -128,6 +128,7 @@ int RunConfig(const std::string& file, const std::vector<int>& asked, bool json,
 #endif
     if (!read) {
         output.err += "zemlink-inspect: cannot read configuration file " + file + ": " + reason + "\n";
+        if (json) output.out += ConfigReadFailureJson(file, reason);
         return EXIT_NO_FILE;
     }
     const DeviceSections sections = FindDeviceSections(text);
