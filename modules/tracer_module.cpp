@@ -13,7 +13,9 @@
 //            wireless (also with a hyphen: serial-n, tcpip-listen), or the
 //            open's name: the open the tracer stands in for (default: the
 //            one of the open entry called, serial for InitCommLink)
-// A relative path is taken from the tracer's own folder. A build may give
+// A relative path is taken from the tracer's own folder; a value may be in
+// double quotes. The file may be ANSI, UTF-8 or UTF-16 text, as Notepad
+// saves it; a line that sets nothing is named in the log. A build may give
 // defaults with ZEM_TRACER_MODULE and ZEM_TRACER_LOG.
 //
 // The library checks the tracer, which has all 60 entries, not the real

@@ -235,6 +235,43 @@ TEST(Tracer, SaysWhatItCannotDoThroughTheDebugSwitch) {
     std::remove(debugFile.c_str());
 }
 
+// A log that cannot be written, a folder named for it: the calls go on
+// through the tracer, and the debug switch says why there is no log.
+TEST(Tracer, ALogThatIsAFolderLeavesTheCallsWorkingAndSaysWhy) {
+    const std::string debugFile = "tracer_folder_debug.log";
+    std::remove(debugFile.c_str());
+#if defined(_WIN32)
+    _putenv_s("ZEMLINK_DEBUG", debugFile.c_str());
+    const std::string reason = "Permission denied (also said of a folder)";
+#else
+    setenv("ZEMLINK_DEBUG", debugFile.c_str(), 1);
+    const std::string reason = "Is a directory";
+#endif
+    ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = .\n");
+    ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
+    LinkParams params{};
+    LinkHandle link = 0;
+    EXPECT_EQ(InitCommLink(&link, &params), 0);
+    EXPECT_EQ(InitDataLink(link, 0), 0);
+    EXPECT_EQ(RestoreCommLink(link), 0);
+#if defined(_WIN32)
+    _putenv_s("ZEMLINK_DEBUG", "");
+#else
+    unsetenv("ZEMLINK_DEBUG");
+#endif
+    std::ifstream in(debugFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    const size_t at = log.find(": cannot write its log ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    ASSERT_GE(line.size(), reason.size());
+    EXPECT_EQ(line.substr(line.size() - reason.size()), reason) << line;
+    in.close();
+    std::remove(debugFile.c_str());
+}
+
 TEST(Tracer, CallsFromManyThreadsEachGetOneWholeLine) {
     ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = " + kLog + "\n");
     ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
