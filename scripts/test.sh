@@ -11,7 +11,14 @@ for preset in native sanitize tsan win32 win64; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset"
+  case $preset in
+    # Wine itself has been seen to die of a segmentation fault once, after
+    # a test program had passed every test, on a loaded two-core machine:
+    # a Windows test program that fails is run once more, so that only a
+    # failure that comes again fails the run (ctest prints both).
+    win32|win64) ctest --preset "$preset" --repeat until-pass:2 ;;
+    *) ctest --preset "$preset" ;;
+  esac
   if [ "$preset" = sanitize ]; then
     # Every fuzz target under libFuzzer for a bounded time, on all cores;
     # a finding fails the run.
