@@ -353,7 +353,9 @@ TEST(Tracer, ReadsSettingsAsWrittenAndRefusesAModuleThatLeadsBack) {
         LinkParams params{};
         LinkHandle link = 0;
         EXPECT_EQ(InitCommLink(&link, &params), c.expected);
-        if (c.expected == 0) EXPECT_EQ(RestoreCommLink(link), 0);
+        if (c.expected == 0) {
+            EXPECT_EQ(RestoreCommLink(link), 0);
+        }
         const std::vector<std::string> lines = LogLines();
         ASSERT_GT(lines.size(), before);
         EXPECT_TRUE(std::regex_match(lines[before], std::regex(kStart + c.firstLine))) << lines[before];
