@@ -4,7 +4,7 @@
 # builds a module with zemlink_add_module, from its own folder. Our tests
 # and packages stay out of the parent; asking for our tests there is
 # refused with the reason. A parent that takes the sources with
-# FetchContent configures as well.
+# FetchContent configures with the generator of this build.
 #
 #   cmake -DSOURCE_DIR=... -DWORK=... -DGENERATOR=... -P subproject_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -22,13 +22,24 @@ add_executable(parent-app [[${SOURCE_DIR}/examples/app/main.c]])
 target_link_libraries(parent-app PRIVATE zemlink::zemlink)
 add_test(NAME parent-app COMMAND parent-app $<TARGET_FILE:zemlink::standin>)
 zemlink_add_module(NAME parent_skeleton KIND serial-n SOURCES [[${SOURCE_DIR}/examples/module/skeleton_module.c]])
+add_test(NAME parent-module COMMAND zemlink::inspect check $<TARGET_FILE:parent_skeleton> --kind serial-n)
+set_tests_properties(parent-module PROPERTIES PASS_REGULAR_EXPRESSION \"No fault found\")
 ")
+# The parent with a generator of several configurations, which builds and
+# tests one of them; our programs and modules still share bin/.
 set(build ${WORK}/parent-build)
-run(COMMAND ${CMAKE_COMMAND} -S ${WORK}/parent -B ${build} -G ${GENERATOR})
-run(COMMAND ${CMAKE_COMMAND} --build ${build} --target parent-app parent_skeleton zemlink_standin zemlink-inspect --parallel 4)
+run(COMMAND ${CMAKE_COMMAND} -S ${WORK}/parent -B ${build} -G "Ninja Multi-Config")
+run(COMMAND ${CMAKE_COMMAND} --build ${build} --config Release --parallel 4
+  --target parent-app parent_skeleton zemlink_standin zemlink-inspect)
+foreach(file zemlink-inspect zemlink_standin.so libzemlink.so.0)
+  if(NOT EXISTS ${build}/bin/${file})
+    file(GLOB_RECURSE found RELATIVE ${build} ${build}/*/${file})
+    message(FATAL_ERROR "${file} is not in bin/ of the build but in: ${found}")
+  endif()
+endforeach()
 
 run(COMMAND ${CMAKE_CTEST_COMMAND} -N DIR ${build} OUT listed)
-expect("${listed}" "parent-app" "the parent's own test")
+expect("${listed}" "parent-app.*parent-module" "the parent's own tests")
 if(listed MATCHES "zemlink_[a-z_]+")
   message(FATAL_ERROR "the parent project got our test ${CMAKE_MATCH_0}:\n${listed}")
 endif()
@@ -37,9 +48,7 @@ if(EXISTS ${build}/CPackConfig.cmake)
 endif()
 
 # The program on the stand-in module, the module through the inspector.
-run(COMMAND ${CMAKE_CTEST_COMMAND} --output-on-failure DIR ${build})
-run(COMMAND ${build}/bin/zemlink-inspect check ./parent_skeleton.so --kind serial-n DIR ${build} OUT checked)
-expect("${checked}" "No fault found" "the parent's module, checked")
+run(COMMAND ${CMAKE_CTEST_COMMAND} -C Release --output-on-failure DIR ${build})
 
 # Our tests inside the parent: refused with the reason, not with errors of
 # missing files.
