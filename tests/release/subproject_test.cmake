@@ -22,7 +22,8 @@ add_executable(parent-app [[${SOURCE_DIR}/examples/app/main.c]])
 target_link_libraries(parent-app PRIVATE zemlink::zemlink)
 add_test(NAME parent-app COMMAND parent-app $<TARGET_FILE:zemlink::standin>)
 zemlink_add_module(NAME parent_skeleton KIND serial-n SOURCES [[${SOURCE_DIR}/examples/module/skeleton_module.c]])
-add_test(NAME parent-module COMMAND zemlink::inspect check $<TARGET_FILE:parent_skeleton> --kind serial-n)
+add_test(NAME parent-module COMMAND zemlink::inspect check ./$<TARGET_FILE_NAME:parent_skeleton> --kind serial-n
+  WORKING_DIRECTORY $<TARGET_FILE_DIR:parent_skeleton>)
 set_tests_properties(parent-module PROPERTIES PASS_REGULAR_EXPRESSION \"No fault found\")
 ")
 # The parent with a generator of several configurations, which builds and
