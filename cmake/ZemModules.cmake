@@ -155,7 +155,7 @@ endfunction()
 
 function(zemlink_add_module)
   cmake_parse_arguments(ARG "" "NAME;KIND" "SOURCES;ENTRIES;EXCEPT" ${ARGN})
-  if(NOT ZEMLINK_ENTRIES)
+  if(NOT ZEMLINK_ENTRIES)  # called from a folder above the one that included this file
     get_property(ZEMLINK_MODULE_INCLUDE_DIR GLOBAL PROPERTY ZEMLINK_MODULE_INCLUDE_DIR)
     _zemlink_read_lists()
   endif()
