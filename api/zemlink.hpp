@@ -17,6 +17,14 @@
 #ifndef ZEMLINK_HPP
 #define ZEMLINK_HPP
 
+// Microsoft's compiler keeps __cplusplus at 199711L without
+// /Zc:__cplusplus; _MSVC_LANG holds the standard it compiles.
+#if !defined(__cplusplus)
+#  error "zemlink.hpp is the C++ interface; C programs include zemlink.h (and zemlink_results.h)"
+#elif (defined(_MSVC_LANG) && _MSVC_LANG < 201703L) || (!defined(_MSVC_LANG) && __cplusplus < 201703L)
+#  error "zemlink.hpp needs C++17 or later (-std=c++17, /std:c++17); with an older standard include zemlink.h and zemlink_results.h, the C interface"
+#else
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -388,4 +396,5 @@ inline std::error_code SetINIFile(std::string_view file) noexcept {
 
 }  // namespace zem
 
+#endif  // C++17
 #endif

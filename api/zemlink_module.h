@@ -128,7 +128,7 @@ typedef struct ZemOpenInfo {
 } ZemOpenInfo;
 
 static const ZemOpenInfo zem_open_info[ZEM_OPEN_COUNT] = {
-#define ZEM_OPEN_INFO(open, kind, kindBits, openEntry, closeEntry, ...) \
+#define ZEM_OPEN_INFO(open, kind, kindBits, openEntry, closeEntry, own, baud, common, full, extended, rm) \
     {#open, kind, kindBits, ZEM_INDEX_##openEntry, ZEM_INDEX_##closeEntry, ZEM_REQUIRED_GROUPS_##open},
     ZEM_OPENS(ZEM_OPEN_INFO)
 #undef ZEM_OPEN_INFO

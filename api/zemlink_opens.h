@@ -59,11 +59,11 @@ enum {
    "serial-n"). Kind words are ASCII. */
 static inline int zemlink_is_kind_word(const char* word, const char* kind) {
     for (;; ++word, ++kind) {
-        char a, b;
+        int a, b; /* compared as int: no cast, which C++ sources may refuse */
         while (*word == '-') ++word;
         while (*kind == '-') ++kind;
-        a = *word >= 'A' && *word <= 'Z' ? (char)(*word - 'A' + 'a') : *word;
-        b = *kind >= 'A' && *kind <= 'Z' ? (char)(*kind - 'A' + 'a') : *kind;
+        a = *word >= 'A' && *word <= 'Z' ? *word - 'A' + 'a' : *word;
+        b = *kind >= 'A' && *kind <= 'Z' ? *kind - 'A' + 'a' : *kind;
         if (a != b) return 0;
         if (a == '\0') return 1;
     }

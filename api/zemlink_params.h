@@ -60,7 +60,9 @@ typedef union LinkParams {
 
 #pragma pack(pop)
 
-#ifdef __cplusplus
+/* static_assert: C++11 on, and Microsoft's compiler from Visual C++ 2010 on,
+   whose __cplusplus stays 199711L; C++98 programs include the header too. */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
 static_assert(sizeof(LinkParams) == ZEM_LINK_PARAMS_SIZE, "LinkParams is 83 bytes");
 static_assert(sizeof(SerialParams) == 83 && sizeof(PCCardParams) == 83 &&
                   sizeof(TcpIpParams) == 83 && sizeof(UsbParams) == 83,

@@ -20,6 +20,14 @@
 #  define ZEM_INLINE static inline
 #endif
 
+/* No text: nullptr in C++, so that C++ sources built to refuse 0 as a null
+   pointer take these functions too. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#  define ZEM_NO_TEXT nullptr
+#else
+#  define ZEM_NO_TEXT NULL
+#endif
+
 /* Every result of the library's own, with its text. */
 #define ZEM_RESULTS(X)                                                                          \
     X(0,                 "success")                                                             \
@@ -47,7 +55,7 @@ ZEM_INLINE const char* zemlink_result_text(int32_t result)
         ZEM_RESULTS(ZEM_RESULT_CASE)
 #undef ZEM_RESULT_CASE
     default:
-        return NULL;
+        return ZEM_NO_TEXT;
     }
 }
 
@@ -63,7 +71,7 @@ ZEM_INLINE const char* zemlink_result_name(int32_t result)
         ZEM_RESULTS(ZEM_RESULT_NAME)
 #undef ZEM_RESULT_NAME
     default:
-        return NULL;
+        return ZEM_NO_TEXT;
     }
 }
 
@@ -73,8 +81,10 @@ ZEM_INLINE const char* zemlink_result_name(int32_t result)
 ZEM_INLINE int zemlink_describe_result(int32_t result, char* out, size_t size)
 {
     const char* text = zemlink_result_text(result);
-    if (text != NULL) return snprintf(out, size, "%s", text);
+    if (text != ZEM_NO_TEXT) return snprintf(out, size, "%s", text);
     return snprintf(out, size, "%s: %" PRId32, ZEM_MODULE_RESULT_TEXT, result);
 }
+
+#undef ZEM_NO_TEXT
 
 #endif

@@ -54,14 +54,14 @@ if(WIN32)
   endforeach()
 endif()
 install(FILES
-  ${CMAKE_SOURCE_DIR}/api/zemlink.h
-  ${CMAKE_SOURCE_DIR}/api/zemlink.hpp
-  ${CMAKE_SOURCE_DIR}/api/zemlink_entries.h
-  ${CMAKE_SOURCE_DIR}/api/zemlink_module.h
-  ${CMAKE_SOURCE_DIR}/api/zemlink_opens.h
-  ${CMAKE_SOURCE_DIR}/api/zemlink_params.h
-  ${CMAKE_SOURCE_DIR}/api/zemlink_results.h
-  ${CMAKE_SOURCE_DIR}/api/zemlink_types.h
+  ${PROJECT_SOURCE_DIR}/api/zemlink.h
+  ${PROJECT_SOURCE_DIR}/api/zemlink.hpp
+  ${PROJECT_SOURCE_DIR}/api/zemlink_entries.h
+  ${PROJECT_SOURCE_DIR}/api/zemlink_module.h
+  ${PROJECT_SOURCE_DIR}/api/zemlink_opens.h
+  ${PROJECT_SOURCE_DIR}/api/zemlink_params.h
+  ${PROJECT_SOURCE_DIR}/api/zemlink_results.h
+  ${PROJECT_SOURCE_DIR}/api/zemlink_types.h
   ${PROJECT_BINARY_DIR}/api/zemlink_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
@@ -74,7 +74,7 @@ if(WIN32)
     install(FILES ${msvc_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/examples/zemlink.ini
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/examples/zemlink.ini
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${ZEM_RUNTIME_COMPONENT})
 
 # The CMake package. zemlink_MODULE_DIR names the folder of the installed
@@ -95,8 +95,8 @@ configure_package_config_file(${config_in} ${CMAKE_CURRENT_BINARY_DIR}/zemlinkCo
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 # zemlink_add_module and the skeleton module, for module writers.
-install(FILES ${CMAKE_SOURCE_DIR}/cmake/ZemModules.cmake DESTINATION ${ZEM_INSTALL_CMAKEDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/module DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/ZemModules.cmake DESTINATION ${ZEM_INSTALL_CMAKEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/module DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake

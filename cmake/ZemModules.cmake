@@ -61,7 +61,6 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_MODULE)
   endif()
   return()
 endif()
-set(ZEMLINK_MODULES_FILE "${CMAKE_CURRENT_LIST_FILE}")
 
 if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/../api/zemlink_entries.h")
   set(ZEMLINK_MODULE_INCLUDE_DIR "${CMAKE_CURRENT_LIST_DIR}/../api")  # the source tree
@@ -71,6 +70,9 @@ else()
   message(FATAL_ERROR "zemlink_add_module: include it from the zemlink package (find_package(zemlink))")
 endif()
 get_filename_component(ZEMLINK_MODULE_INCLUDE_DIR "${ZEMLINK_MODULE_INCLUDE_DIR}" ABSOLUTE)
+# For calls from a directory that does not see this file's variables: a
+# project that adds the zemlink sources with add_subdirectory.
+set_property(GLOBAL PROPERTY ZEMLINK_MODULE_INCLUDE_DIR "${ZEMLINK_MODULE_INCLUDE_DIR}")
 
 # ZEMLINK_ENTRIES: the 60 entries in list order; ZEMLINK_ENTRIES_<group>:
 # those of one group; ZEMLINK_WORDS_<entry>: its arguments, each one stack
@@ -153,6 +155,10 @@ endfunction()
 
 function(zemlink_add_module)
   cmake_parse_arguments(ARG "" "NAME;KIND" "SOURCES;ENTRIES;EXCEPT" ${ARGN})
+  if(NOT ZEMLINK_ENTRIES)  # called from a folder above the one that included this file
+    get_property(ZEMLINK_MODULE_INCLUDE_DIR GLOBAL PROPERTY ZEMLINK_MODULE_INCLUDE_DIR)
+    _zemlink_read_lists()
+  endif()
   if(NOT ARG_NAME OR NOT ARG_SOURCES)
     message(FATAL_ERROR "zemlink_add_module: NAME and SOURCES are required")
   endif()
@@ -248,7 +254,7 @@ function(zemlink_add_module)
       list(JOIN exported "," entries)
       add_custom_command(TARGET ${ARG_NAME} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -DZEMLINK_CHECK_MODULE=$<TARGET_FILE:${ARG_NAME}> -DZEMLINK_NM=${CMAKE_NM}
-          -DZEMLINK_CHECK_NAME=${ARG_NAME} -DZEMLINK_CHECK_ENTRIES=${entries} -P ${ZEMLINK_MODULES_FILE}
+          -DZEMLINK_CHECK_NAME=${ARG_NAME} -DZEMLINK_CHECK_ENTRIES=${entries} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
         VERBATIM)
     endif()
   endif()

@@ -16,6 +16,10 @@ else()
   set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME development)
   set(ZEM_RUNTIME_COMPONENT runtime)
 endif()
+# Inside another project the packages are that project's own.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 
 set(CPACK_PACKAGE_NAME zemlink)
 set(CPACK_PACKAGE_VENDOR zemlink)
@@ -30,7 +34,7 @@ if(WIN32)
   set(CPACK_COMPONENTS_GROUPING IGNORE)
   set(CPACK_ARCHIVE_X86_FILE_NAME zemlink-${PROJECT_VERSION}-windows-x86)
   set(CPACK_ARCHIVE_X64_FILE_NAME zemlink-${PROJECT_VERSION}-windows-x64)
-  set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};zemlink;ALL;/")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};zemlink;ALL;/")
   set(CPACK_COMPONENTS_ALL ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
   # The other Windows build joins at packaging time, when it has been built.
   set(ZEM_PACKAGE_X64_BUILD "" CACHE PATH "The win64 build folder, whose x64 zip the windows package preset makes too")
@@ -54,7 +58,7 @@ else()
   # dpkg-shlibdeps finds the dependency of a program linked with it. The
   # binaries are stripped, their debug information in a -dbgsym package;
   # looking at them makes CPack run ldconfig on install and removal too.
-  set(shlibs ${CMAKE_BINARY_DIR}/debian/shlibs)
+  set(shlibs ${PROJECT_BINARY_DIR}/debian/shlibs)
   file(WRITE ${shlibs} "libzemlink ${PROJECT_VERSION_MAJOR} libzemlink${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})\n")
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${shlibs})
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
