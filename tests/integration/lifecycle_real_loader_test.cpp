@@ -139,7 +139,8 @@ TEST_F(RealLoader, NullPointersAreTheModulesToAnswer) {
 // leave anything in the bits above a narrow value.
 TEST_F(RealLoader, OnlyTheLowSixteenBitsOfAHandleCount) {
     using WideClose = int32_t(ZEM_CALL*)(uint32_t);
-    auto close = reinterpret_cast<WideClose>(&RestoreCommLink);
+    // Through void (*)(), which tells the compiler the prototype changes on purpose.
+    auto close = reinterpret_cast<WideClose>(reinterpret_cast<void (*)()>(&RestoreCommLink));
     ASSERT_EQ(InitCommLink(&link, &params), 0);
     ASSERT_EQ(InitCommLink(&link, &params), 0);
     ASSERT_EQ(link, 2);

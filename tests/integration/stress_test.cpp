@@ -31,7 +31,7 @@ struct Kind {
     std::string file;
 
     // The model: what the library should now hold for this kind.
-    std::vector<LinkHandle> links;
+    std::vector<LinkHandle> links{};
     bool loaded = false;
     int count = 0;
 };
