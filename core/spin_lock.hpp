@@ -43,6 +43,8 @@ public:
     void unlock() {
         if (--depth_ == 0) owner_.store(0, std::memory_order_release);
     }
+    // Whether the owner holds it more than once; for the owner only.
+    bool Reentered() const { return depth_ > 1; }
 
 private:
     std::atomic<uintptr_t> owner_{0};  // 0: free
