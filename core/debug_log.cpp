@@ -10,6 +10,7 @@
 #include "core/open_table.hpp"
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
+#include "core/spin_lock.hpp"
 #include "links/adapter_config.hpp"
 #include "links/config_links.hpp"
 #include "zemlink_results.h"
@@ -24,6 +25,9 @@ constinit std::atomic<int> g_destination{kUnread};
 // The file named by the switch, copied at the first read.
 constinit char g_file[1024] = {};
 constinit std::atomic<bool> g_fileNoticeGiven{false};
+// One line at a time: the Windows C runtime appends by moving to the end of
+// the file and then writing, so two threads' lines could land on one place.
+constinit SpinLock g_writeLock;
 
 int Destination() {
     int destination = g_destination.load(std::memory_order_acquire);
@@ -130,6 +134,7 @@ void WriteDebugLine(const char* text) {
     if (destination == kOff) return;
     FixedText<4200> line;
     line.Add("zemlink: %s\n", text);
+    const Hold<SpinLock> hold(g_writeLock);
     if (destination == kStandardError) {
         fwrite(line.Text(), 1, line.Length(), stderr);
         fflush(stderr);
