@@ -76,6 +76,9 @@ void YieldToOtherThreads();
 void SendToDebugger(const char* line);
 // A number for the calling thread, never 0, that no other running thread has.
 uintptr_t CurrentThreadId();
+// A relative file name as a path from the current folder of now; the name
+// as it is when it has a full path already or the path does not fit.
+void FullPathOf(const char* fileName, char* out, uint32_t size);
 
 // What a file name leads to, for the debug log's hints. The probe never
 // waits: a pipe without a writer answers at once.

@@ -77,6 +77,16 @@ void YieldToOtherThreads() { sched_yield(); }
 void SendToDebugger(const char*) {}
 uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
 
+void FullPathOf(const char* fileName, char* out, uint32_t size) {
+    if (size == 0) return;
+    char folder[PATH_MAX];
+    if (fileName[0] != '/' && getcwd(folder, sizeof(folder)) != nullptr) {
+        const int n = snprintf(out, size, "%s/%s", folder, fileName);
+        if (n >= 0 && static_cast<uint32_t>(n) < size) return;
+    }
+    snprintf(out, size, "%s", fileName);
+}
+
 namespace {
 
 // What the file open as fd (or -1) is; closes it.

@@ -74,6 +74,12 @@ void YieldToOtherThreads() { Sleep(0); }
 void SendToDebugger(const char* line) { OutputDebugStringA(line); }
 uintptr_t CurrentThreadId() { return GetCurrentThreadId(); }
 
+void FullPathOf(const char* fileName, char* out, uint32_t size) {
+    if (size == 0) return;
+    const DWORD n = GetFullPathNameA(fileName, size, out, nullptr);
+    if (n == 0 || n >= size) snprintf(out, size, "%s", fileName);
+}
+
 // Opening a file for reading does not wait on Windows; a folder does not open.
 FileState ProbeFile(const char* fileName) {
     FILE* file = std::fopen(fileName, "rb");
