@@ -21,24 +21,25 @@ protected:
     DebugThreads() : DebugLogFile("debug_threads_test.log") {}
 };
 
+// A module file of its own for each kind, as a site has.
 struct ThreadKind {
     int32_t(ZEM_CALL* open)(LinkHandle*, void*);
     int32_t(ZEM_CALL* close)(LinkHandle);
     int32_t(ZEM_CALL* setFile)(const char*);
+    const char* module;
 };
 
 const ThreadKind kThreadKinds[] = {
-    {InitCommLink, RestoreCommLink, SetSerialDLL},
-    {InitPCCard, RestorePCCard, SetIsaDLL},
-    {InitTCP_IP, RestoreTCP_IP, SetTcp_IpDLL},
-    {InitUSBLink, RestoreUSBLink, SetUsb2KDLL},
+    {InitCommLink, RestoreCommLink, SetSerialDLL, "standin_serial"},
+    {InitPCCard, RestorePCCard, SetIsaDLL, "standin_pccard"},
+    {InitTCP_IP, RestoreTCP_IP, SetTcp_IpDLL, "standin_tcpip"},
+    {InitUSBLink, RestoreUSBLink, SetUsb2KDLL, "standin_usb2k"},
 };
 
 TEST_F(DebugThreads, LinesOfThreadsOpeningAndClosingDifferentKindsArriveWhole) {
     constexpr int kThreadsPerKind = 4;
     constexpr int kRounds = 200;
-    const std::string module = ModulePath("zemlink_standin");
-    for (const ThreadKind& kind : kThreadKinds) ASSERT_EQ(kind.setFile(module.c_str()), 0);
+    for (const ThreadKind& kind : kThreadKinds) ASSERT_EQ(kind.setFile(ModulePath(kind.module).c_str()), 0);
 
     std::atomic<bool> go{false};
     std::atomic<int> opened{0}, closed{0};
