@@ -68,8 +68,14 @@ protected:
 
 Platform& OsPlatform();
 
-// Gives the processor to another thread for a moment: what a lock waits with.
+// Gives the processor to another thread for a moment: what a lock waits
+// with first.
 void YieldToOtherThreads();
+// Sleeps about a millisecond (on Windows, to the next tick of the system
+// clock): what a lock waits with once yielding has not freed it.
+void SleepBriefly();
+// A clock in milliseconds that wraps round; only differences count.
+uint32_t MillisecondsNow();
 
 // Hands one line of the debug log to the system's debugger as well
 // (OutputDebugStringA on Windows; nothing elsewhere).

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
@@ -73,6 +74,17 @@ constinit PosixPlatform g_posix;
 Platform& OsPlatform() { return g_posix; }
 
 void YieldToOtherThreads() { sched_yield(); }
+
+void SleepBriefly() {
+    const timespec pause{0, 1000 * 1000};
+    nanosleep(&pause, nullptr);
+}
+
+uint32_t MillisecondsNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / (1000 * 1000));
+}
 
 void SendToDebugger(const char*) {}
 uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }

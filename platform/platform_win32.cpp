@@ -70,6 +70,8 @@ constinit Win32Platform g_win32;
 Platform& OsPlatform() { return g_win32; }
 
 void YieldToOtherThreads() { Sleep(0); }
+void SleepBriefly() { Sleep(1); }
+uint32_t MillisecondsNow() { return GetTickCount(); }
 
 void SendToDebugger(const char* line) { OutputDebugStringA(line); }
 uintptr_t CurrentThreadId() { return GetCurrentThreadId(); }
