@@ -10,6 +10,7 @@
 #include "core/open_table.hpp"
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
+#include "core/spin_lock.hpp"
 #include "links/adapter_config.hpp"
 #include "links/config_links.hpp"
 #include "zemlink_results.h"
@@ -21,9 +22,16 @@ namespace {
 enum Destination : int { kUnread, kReading, kOff, kStandardError, kFile };
 
 constinit std::atomic<int> g_destination{kUnread};
-// The file named by the switch, copied at the first read.
+// The file named by the switch, copied at the first read: as named, for the
+// messages, and as opened, a relative name taken from the current folder of
+// then, so that a program that changes its current folder later (a file
+// dialog does) still appends to the one file.
 constinit char g_file[1024] = {};
+constinit char g_openedFile[1024] = {};
 constinit std::atomic<bool> g_fileNoticeGiven{false};
+// One line at a time: the Windows C runtime appends by moving to the end of
+// the file and then writing, so two threads' lines could land on one place.
+constinit SpinLock g_writeLock;
 
 int Destination() {
     int destination = g_destination.load(std::memory_order_acquire);
@@ -42,6 +50,7 @@ int Destination() {
         destination = kStandardError;
     } else if (strlen(value) < sizeof(g_file)) {
         memcpy(g_file, value, strlen(value) + 1);
+        FullPathOf(g_file, g_openedFile, sizeof(g_openedFile));
         destination = kFile;
     } else {
         // A name cut to fit would append to another file than the one named.
@@ -130,11 +139,12 @@ void WriteDebugLine(const char* text) {
     if (destination == kOff) return;
     FixedText<4200> line;
     line.Add("zemlink: %s\n", text);
+    const Hold<SpinLock> hold(g_writeLock);
     if (destination == kStandardError) {
         fwrite(line.Text(), 1, line.Length(), stderr);
         fflush(stderr);
         SendToDebugger(line.Text());
-    } else if (FILE* out = fopen(g_file, "a")) {
+    } else if (FILE* out = fopen(g_openedFile, "a")) {
         fwrite(line.Text(), 1, line.Length(), out);
         fclose(out);
     } else {

@@ -34,6 +34,18 @@ bool IsThisLibrary(ModuleSlot slot) {
 SlotState& StateOf(ModuleSlot slot) { return g_slots[SlotIndex(slot)]; }
 SlotLock& LockOf(ModuleSlot slot) { return g_slotLocks[SlotIndex(slot)]; }
 
+SlotHold::SlotHold(ModuleSlot slot) : slot_(slot) { LockOf(slot).lock(); }
+
+SlotHold::~SlotHold() {
+    SlotLock& lock = LockOf(slot_);
+    SlotState& state = StateOf(slot_);
+    if (!lock.Reentered() && state.unloadWaits) {
+        state.unloadWaits = false;
+        if (state.openCount == 0 && state.module != nullptr) Unload(slot_);
+    }
+    lock.unlock();
+}
+
 int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
     SlotState& state = StateOf(slot);
     if (!NeedsLoad(state)) return 0;
@@ -58,7 +70,7 @@ int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
 }
 
 int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params) {
-    const Hold<SlotLock> hold(LockOf(open.slot));
+    const SlotHold hold(open.slot);
     SlotState& state = StateOf(open.slot);
     if (NeedsLoad(state)) {
         // The name is read only when it is about to be loaded.
@@ -84,7 +96,7 @@ int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params) {
 int32_t RunClose(const CloseOperation& close, LinkHandle link) {
     if (KindOf(link) != close.kindBits) return LogCloseResult(close, link, ERR_KIND_MISMATCH);
 
-    const Hold<SlotLock> hold(LockOf(close.slot));
+    const SlotHold hold(close.slot);
     SlotState& state = StateOf(close.slot);
     if (state.openCount > 0) --state.openCount;
 
@@ -94,7 +106,10 @@ int32_t RunClose(const CloseOperation& close, LinkHandle link) {
     const int32_t result = LogCloseResult(close, link, entry(InstanceOf(link)));
     // Only a close the module accepted, with no link of the kind left
     // counted, unloads the module.
-    if (result == 0 && state.openCount == 0) Unload(close.slot);
+    if (result == 0 && state.openCount == 0) {
+        if (LockOf(close.slot).Reentered()) state.unloadWaits = true;
+        else Unload(close.slot);
+    }
     return result;
 }
 

@@ -14,6 +14,9 @@ struct SlotState {
     ModuleHandle module = nullptr;
     // Wide enough for every open a process can make: it never wraps.
     int64_t openCount = 0;
+    // A close inside a module's own entry left no link counted: the
+    // outermost open or close of the slot unloads the module.
+    bool unloadWaits = false;
 };
 
 // A slot's state is touched only by its opens and closes, each holding the
@@ -21,6 +24,23 @@ struct SlotState {
 SlotState& StateOf(ModuleSlot slot);
 using SlotLock = ReentrantSpinLock;
 SlotLock& LockOf(ModuleSlot slot);
+
+// Holds a slot's lock for one open or close. An open or close that a
+// module's entry makes through the library on its own kind (from a callback
+// of the application, say) runs inside that entry, where unloading the
+// module would free the code the entry returns to: such a close leaves the
+// unload to the outermost hold, which makes it when it ends with no link of
+// the kind counted.
+class SlotHold {
+public:
+    explicit SlotHold(ModuleSlot slot);
+    ~SlotHold();
+    SlotHold(const SlotHold&) = delete;
+    SlotHold& operator=(const SlotHold&) = delete;
+
+private:
+    ModuleSlot slot_;
+};
 
 // A slot loads its module only while it has no module and no open link.
 inline bool NeedsLoad(const SlotState& state) { return state.module == nullptr && state.openCount == 0; }

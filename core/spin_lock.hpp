@@ -12,10 +12,33 @@
 
 namespace zem {
 
+// How a lock waits: for its first milliseconds it gives the processor to
+// another thread turn by turn, which is all the short holds need (a copy of
+// a name, or a module's load under heavy contention); after that it sleeps
+// each turn, so that a thread waiting while another is inside a module's
+// slow open (a modem dialling) burns no processor and, on a machine of one
+// processor, lets a holder of lower priority run: Sleep(0) gives way only to
+// threads of its own priority or higher.
+class LockWait {
+public:
+    void operator()() {
+        const uint32_t now = MillisecondsNow();
+        if (turns_++ == 0) start_ = now;
+        if (now - start_ < kYieldingMilliseconds) YieldToOtherThreads();
+        else SleepBriefly();
+    }
+
+private:
+    static constexpr uint32_t kYieldingMilliseconds = 20;
+    uint32_t start_ = 0;
+    uint32_t turns_ = 0;
+};
+
 class SpinLock {
 public:
     void lock() {
-        while (flag_.test_and_set(std::memory_order_acquire)) YieldToOtherThreads();
+        LockWait wait;
+        while (flag_.test_and_set(std::memory_order_acquire)) wait();
     }
     void unlock() { flag_.clear(std::memory_order_release); }
 
@@ -34,15 +57,18 @@ public:
             ++depth_;
             return;
         }
+        LockWait wait;
         for (uintptr_t free = 0; !owner_.compare_exchange_weak(free, self, std::memory_order_acquire,
                                                                 std::memory_order_relaxed);
              free = 0)
-            YieldToOtherThreads();
+            wait();
         depth_ = 1;
     }
     void unlock() {
         if (--depth_ == 0) owner_.store(0, std::memory_order_release);
     }
+    // Whether the owner holds it more than once; for the owner only.
+    bool Reentered() const { return depth_ > 1; }
 
 private:
     std::atomic<uintptr_t> owner_{0};  // 0: free

@@ -13,7 +13,7 @@ extern "C" {
 ZEM_API int32_t ZEM_CALL InitUSBLink(LinkHandle* link, void* params) {
     using namespace zem;
     const OpenOperation& open = kInitUSBLink;
-    const Hold<SlotLock> hold(LockOf(open.slot));
+    const SlotHold hold(open.slot);
 
     ModuleName fileName;
     CopyModuleName(UsbModuleFile(CurrentPlatform().QueryVersion()), fileName);

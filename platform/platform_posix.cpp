@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
@@ -74,8 +75,29 @@ Platform& OsPlatform() { return g_posix; }
 
 void YieldToOtherThreads() { sched_yield(); }
 
+void SleepBriefly() {
+    const timespec pause{0, 1000 * 1000};
+    nanosleep(&pause, nullptr);
+}
+
+uint32_t MillisecondsNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / (1000 * 1000));
+}
+
 void SendToDebugger(const char*) {}
 uintptr_t CurrentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
+
+void FullPathOf(const char* fileName, char* out, uint32_t size) {
+    if (size == 0) return;
+    char folder[PATH_MAX];
+    if (fileName[0] != '/' && getcwd(folder, sizeof(folder)) != nullptr) {
+        const int n = snprintf(out, size, "%s/%s", folder, fileName);
+        if (n >= 0 && static_cast<uint32_t>(n) < size) return;
+    }
+    snprintf(out, size, "%s", fileName);
+}
 
 namespace {
 

@@ -70,9 +70,17 @@ constinit Win32Platform g_win32;
 Platform& OsPlatform() { return g_win32; }
 
 void YieldToOtherThreads() { Sleep(0); }
+void SleepBriefly() { Sleep(1); }
+uint32_t MillisecondsNow() { return GetTickCount(); }
 
 void SendToDebugger(const char* line) { OutputDebugStringA(line); }
 uintptr_t CurrentThreadId() { return GetCurrentThreadId(); }
+
+void FullPathOf(const char* fileName, char* out, uint32_t size) {
+    if (size == 0) return;
+    const DWORD n = GetFullPathNameA(fileName, size, out, nullptr);
+    if (n == 0 || n >= size) snprintf(out, size, "%s", fileName);
+}
 
 // Opening a file for reading does not wait on Windows; a folder does not open.
 FileState ProbeFile(const char* fileName) {

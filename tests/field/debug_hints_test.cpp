@@ -261,6 +261,36 @@ TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
     EXPECT_EQ(Lines(written), 3u) << written;
 }
 
+// A program that changes its current folder after the first line (a file
+// dialog does) keeps every line in the file the relative name named then.
+TEST_F(DebugHints, ARelativeDebugFileStaysTheSameFileWhenTheProgramChangesFolder) {
+    const std::string folder = "debug_hints_elsewhere";
+#if defined(_WIN32)
+    _mkdir(folder.c_str());
+    auto changeFolder = [](const std::string& to) { return _chdir(to.c_str()); };
+#else
+    mkdir(folder.c_str(), 0755);
+    auto changeFolder = [](const std::string& to) { return chdir(to.c_str()); };
+#endif
+    EXPECT_EQ(RestoreCommLink(0x0001), ERR_MODULE);
+    ASSERT_EQ(changeFolder(folder), 0);
+    EXPECT_EQ(RestoreCommLink(0x0002), ERR_MODULE);
+    ASSERT_EQ(changeFolder(".."), 0);
+
+    const std::string log = ReadLog();
+    ExpectHas(log, "close of handle 0x0001 returned 41");
+    ExpectHas(log, "close of handle 0x0002 returned 41");
+    EXPECT_EQ(Lines(log), 2u) << log;
+    const std::string strayFile = folder + "/" + logFile_;
+    EXPECT_FALSE(std::ifstream(strayFile).good()) << "a line went to " << strayFile;
+    std::remove(strayFile.c_str());
+#if defined(_WIN32)
+    _rmdir(folder.c_str());
+#else
+    rmdir(folder.c_str());
+#endif
+}
+
 // A name longer than the library keeps is not cut to another file's name:
 // "folder/././.../x.log" cut by one character would be "folder/x.lo".
 TEST_F(DebugHints, ADebugFileNameTooLongGoesToStandardErrorAndNamesNoOtherFile) {

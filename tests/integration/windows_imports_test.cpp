@@ -47,6 +47,7 @@ constexpr Allowed kAllowed[] = {
     {"kernel32.dll", "FileTimeToSystemTime", Since::Win95},
     {"kernel32.dll", "FreeLibrary", Since::Win95},
     {"kernel32.dll", "GetCurrentThreadId", Since::Win95},
+    {"kernel32.dll", "GetFullPathNameA", Since::Win95},
     {"kernel32.dll", "GetLastError", Since::Win95},
     {"kernel32.dll", "GetModuleFileNameA", Since::Win95},
     {"kernel32.dll", "GetModuleHandleA", Since::Win95},
