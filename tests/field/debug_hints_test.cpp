@@ -33,6 +33,17 @@ protected:
     DebugHints() : DebugLogFile("debug_hints_test.log") {}
 };
 
+// The folders the tests make in the program's folder, and go into.
+#if defined(_WIN32)
+void MakeFolder(const std::string& name) { _mkdir(name.c_str()); }
+void RemoveFolder(const std::string& name) { _rmdir(name.c_str()); }
+int ChangeFolder(const std::string& to) { return _chdir(to.c_str()); }
+#else
+void MakeFolder(const std::string& name) { mkdir(name.c_str(), 0755); }
+void RemoveFolder(const std::string& name) { rmdir(name.c_str()); }
+int ChangeFolder(const std::string& to) { return chdir(to.c_str()); }
+#endif
+
 size_t Lines(const std::string& log) {
     size_t lines = 0;
     for (char c : log) lines += c == '\n';
@@ -190,11 +201,7 @@ TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
     const std::string folder = "debug_hints_folder";
     std::ofstream(good, std::ios::binary) << "[DeviceInformation1]\nDeviceName=Serial COM2\n";
     std::ofstream(empty, std::ios::binary).flush();
-#if defined(_WIN32)
-    _mkdir(folder.c_str());
-#else
-    mkdir(folder.c_str(), 0755);
-#endif
+    MakeFolder(folder);
     struct Case {
         std::string file;
         std::string hint;  // empty: the file is there, no hint
@@ -236,11 +243,7 @@ TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
     }
     std::remove(good.c_str());
     std::remove(empty.c_str());
-#if defined(_WIN32)
-    _rmdir(folder.c_str());
-#else
-    rmdir(folder.c_str());
-#endif
+    RemoveFolder(folder);
 }
 
 // A debug file that cannot be written: the lines are not lost without a word.
@@ -265,17 +268,11 @@ TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
 // dialog does) keeps every line in the file the relative name named then.
 TEST_F(DebugHints, ARelativeDebugFileStaysTheSameFileWhenTheProgramChangesFolder) {
     const std::string folder = "debug_hints_elsewhere";
-#if defined(_WIN32)
-    _mkdir(folder.c_str());
-    auto changeFolder = [](const std::string& to) { return _chdir(to.c_str()); };
-#else
-    mkdir(folder.c_str(), 0755);
-    auto changeFolder = [](const std::string& to) { return chdir(to.c_str()); };
-#endif
+    MakeFolder(folder);
     EXPECT_EQ(RestoreCommLink(0x0001), ERR_MODULE);
-    ASSERT_EQ(changeFolder(folder), 0);
+    ASSERT_EQ(ChangeFolder(folder), 0);
     EXPECT_EQ(RestoreCommLink(0x0002), ERR_MODULE);
-    ASSERT_EQ(changeFolder(".."), 0);
+    ASSERT_EQ(ChangeFolder(".."), 0);
 
     const std::string log = ReadLog();
     ExpectHas(log, "close of handle 0x0001 returned 41");
@@ -284,22 +281,14 @@ TEST_F(DebugHints, ARelativeDebugFileStaysTheSameFileWhenTheProgramChangesFolder
     const std::string strayFile = folder + "/" + logFile_;
     EXPECT_FALSE(std::ifstream(strayFile).good()) << "a line went to " << strayFile;
     std::remove(strayFile.c_str());
-#if defined(_WIN32)
-    _rmdir(folder.c_str());
-#else
-    rmdir(folder.c_str());
-#endif
+    RemoveFolder(folder);
 }
 
 // A name longer than the library keeps is not cut to another file's name:
 // "folder/././.../x.log" cut by one character would be "folder/x.lo".
 TEST_F(DebugHints, ADebugFileNameTooLongGoesToStandardErrorAndNamesNoOtherFile) {
     const std::string folder = "debug_hints_long";
-#if defined(_WIN32)
-    _mkdir(folder.c_str());
-#else
-    mkdir(folder.c_str(), 0755);
-#endif
+    MakeFolder(folder);
     std::string name = folder + "/";
     while (name.size() + 5 < 1024) name += "./";
     name.resize(1024 - 5, '/');
@@ -315,11 +304,7 @@ TEST_F(DebugHints, ADebugFileNameTooLongGoesToStandardErrorAndNamesNoOtherFile) 
         EXPECT_FALSE(std::ifstream(folder + file).good()) << folder + file;
         std::remove((folder + file).c_str());
     }
-#if defined(_WIN32)
-    _rmdir(folder.c_str());
-#else
-    rmdir(folder.c_str());
-#endif
+    RemoveFolder(folder);
 }
 
 #if !defined(_WIN32)

@@ -20,7 +20,10 @@ enable_testing()
 add_subdirectory([[${SOURCE_DIR}]] zemlink)
 add_executable(parent-app [[${SOURCE_DIR}/examples/app/main.c]])
 target_link_libraries(parent-app PRIVATE zemlink::zemlink)
-add_test(NAME parent-app COMMAND parent-app $<TARGET_FILE:zemlink::standin>)
+# The module by a name from the program's folder: a full path may be
+# longer than the library takes.
+add_test(NAME parent-app COMMAND parent-app ./$<TARGET_FILE_NAME:zemlink::standin>
+  WORKING_DIRECTORY $<TARGET_FILE_DIR:zemlink::standin>)
 zemlink_add_module(NAME parent_skeleton KIND serial-n SOURCES [[${SOURCE_DIR}/examples/module/skeleton_module.c]])
 add_test(NAME parent-module COMMAND zemlink::inspect check ./$<TARGET_FILE_NAME:parent_skeleton> --kind serial-n
   WORKING_DIRECTORY $<TARGET_FILE_DIR:parent_skeleton>)

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/module_files.hpp"
@@ -30,6 +32,39 @@ std::vector<std::string> LogLines() {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
+
+// The debug switch set to a file of the test's own while it lives: the
+// tracer reads the switch at each load.
+class TracerDebugFile {
+public:
+    explicit TracerDebugFile(std::string name) : name_(std::move(name)) {
+        std::remove(name_.c_str());
+        Set(name_.c_str());
+    }
+    ~TracerDebugFile() {
+        Set(nullptr);
+        std::remove(name_.c_str());
+    }
+    // Unsets the switch and gives what was written.
+    std::string Finish() const {
+        Set(nullptr);
+        std::ifstream in(name_);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    static void Set(const char* value) {
+#if defined(_WIN32)
+        _putenv_s("ZEMLINK_DEBUG", value != nullptr ? value : "");
+#else
+        if (value != nullptr) setenv("ZEMLINK_DEBUG", value, 1);
+        else unsetenv("ZEMLINK_DEBUG");
+#endif
+    }
+    const std::string name_;
+};
 
 std::string Hex(uint64_t value, int digits) {
     char text[32];
@@ -202,13 +237,7 @@ TEST(Tracer, EveryKindAcceptsAndRefusesAsWithoutIt) {
 // Without its settings file, or unable to write its log, the tracer says
 // so through the library's debug switch.
 TEST(Tracer, SaysWhatItCannotDoThroughTheDebugSwitch) {
-    const std::string debugFile = "tracer_debug.log";
-    std::remove(debugFile.c_str());
-#if defined(_WIN32)
-    _putenv_s("ZEMLINK_DEBUG", debugFile.c_str());
-#else
-    setenv("ZEMLINK_DEBUG", debugFile.c_str(), 1);
-#endif
+    const TracerDebugFile debugFile("tracer_debug.log");
     std::remove("tools_tracer.ini");
     ASSERT_EQ(SetWirelessDLL(kTracer.c_str()), 0);
     LinkParams params{};
@@ -219,32 +248,20 @@ TEST(Tracer, SaysWhatItCannotDoThroughTheDebugSwitch) {
     EXPECT_EQ(InitCommLink(&link, &params), ERR_MODULE);
     ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = no-such-folder/trace.log\n");
     EXPECT_EQ(RestoreCommLink(0), ERR_MODULE) << "the tracer reads its settings again only once let go";
-#if defined(_WIN32)
-    _putenv_s("ZEMLINK_DEBUG", "");
-#else
-    unsetenv("ZEMLINK_DEBUG");
-#endif
-    std::ifstream in(debugFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string log = text.str();
+    const std::string log = debugFile.Finish();
     EXPECT_NE(log.find("zemlink: tracer "), std::string::npos) << log;
     EXPECT_NE(log.find(": cannot read its settings file "), std::string::npos) << log;
     EXPECT_NE(log.find("tools_tracer.ini: "), std::string::npos) << log;
     EXPECT_NE(log.find("no real module named in "), std::string::npos) << log;
-    std::remove(debugFile.c_str());
 }
 
 // A log that cannot be written, a folder named for it: the calls go on
 // through the tracer, and the debug switch says why there is no log.
 TEST(Tracer, ALogThatIsAFolderLeavesTheCallsWorkingAndSaysWhy) {
-    const std::string debugFile = "tracer_folder_debug.log";
-    std::remove(debugFile.c_str());
+    const TracerDebugFile debugFile("tracer_folder_debug.log");
 #if defined(_WIN32)
-    _putenv_s("ZEMLINK_DEBUG", debugFile.c_str());
     const std::string reason = "Permission denied (also said of a folder)";
 #else
-    setenv("ZEMLINK_DEBUG", debugFile.c_str(), 1);
     const std::string reason = "Is a directory";
 #endif
     ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = .\n");
@@ -254,22 +271,12 @@ TEST(Tracer, ALogThatIsAFolderLeavesTheCallsWorkingAndSaysWhy) {
     EXPECT_EQ(InitCommLink(&link, &params), 0);
     EXPECT_EQ(InitDataLink(link, 0), 0);
     EXPECT_EQ(RestoreCommLink(link), 0);
-#if defined(_WIN32)
-    _putenv_s("ZEMLINK_DEBUG", "");
-#else
-    unsetenv("ZEMLINK_DEBUG");
-#endif
-    std::ifstream in(debugFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string log = text.str();
+    const std::string log = debugFile.Finish();
     const size_t at = log.find(": cannot write its log ");
     ASSERT_NE(at, std::string::npos) << log;
     const std::string line = log.substr(at, log.find('\n', at) - at);
     ASSERT_GE(line.size(), reason.size());
     EXPECT_EQ(line.substr(line.size() - reason.size()), reason) << line;
-    in.close();
-    std::remove(debugFile.c_str());
 }
 
 TEST(Tracer, CallsFromManyThreadsEachGetOneWholeLine) {
