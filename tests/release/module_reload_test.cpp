@@ -66,10 +66,15 @@ TEST(ModuleReload, TheStandinLoadedAndUnloadedFiveThousandTimes) { Cycle(ModuleP
 // in front of the stand-in: each cycle loads and unloads both.
 TEST(ModuleReload, TheTracerLoadedAndUnloadedFiveThousandTimes) {
     const std::string standin = ModulePath("zemlink_standin");
-    const std::string folder = Folder(standin) + "reload-tracer";
     const std::string tracer = ModulePath("reload-tracer/zemlink_tracer");
+    // The tracer takes a relative name from its own folder.
+#if defined(_WIN32)
+    const std::string standinFromTracer = "..\\zemlink_standin.dll";
+#else
+    const std::string standinFromTracer = "../zemlink_standin.so";
+#endif
     std::ofstream(Folder(tracer) + "zemlink_tracer.ini")
-        << "module = " << standin << "\nlog = reload.log\n";
+        << "module = " << standinFromTracer << "\nlog = reload.log\n";
     std::remove((Folder(tracer) + "reload.log").c_str());
     Cycle(tracer, standin);
 

@@ -6,38 +6,11 @@
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
-#  include <unistd.h>
-
-#  include <climits>
 #endif
 
 namespace zem::test {
 
-namespace {
-
-std::string ProgramFolder() {
-#if defined(_WIN32)
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of("\\/"));
-#else
-    char path[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    std::string s(path, n > 0 ? static_cast<size_t>(n) : 0);
-    return s.substr(0, s.find_last_of('/'));
-#endif
-}
-
-}  // namespace
-
-std::string ModulePath(const std::string& name) {
-#if defined(_WIN32)
-    return ProgramFolder() + "\\" + name + kSuffix;
-#else
-    return ProgramFolder() + "/" + name + kSuffix;
-#endif
-}
+std::string ModulePath(const std::string& name) { return kHere + name + kSuffix; }
 
 bool IsModuleLoaded(const std::string& path) {
 #if defined(_WIN32)

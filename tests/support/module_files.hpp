@@ -20,8 +20,10 @@ inline const std::string kHere = "./";
 inline const std::string kSuffix = ".so";
 #endif
 
-// The path of a module built beside the test program ("zemlink_standin"
-// gives .../zemlink_standin.dll or .../zemlink_standin.so).
+// The path of a module built beside the test program, from the program's
+// folder ("zemlink_standin" gives .\zemlink_standin.dll or
+// ./zemlink_standin.so): a full path would make the tests fail in a
+// checkout deep enough for it to pass the length a module name may have.
 std::string ModulePath(const std::string& name);
 
 // Asks the loader itself, without loading anything.
