@@ -11,13 +11,16 @@
 
 namespace {
 
-std::string StandinBeside(const char* program) {
-    std::string path(program);
-    const size_t slash = path.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+std::string StandinBeside([[maybe_unused]] const char* program) {
 #if defined(_WIN32)
-    return folder + "\\zemlink_standin.dll";
+    // Windows looks in the program's folder first; a bare name also keeps
+    // within the length a module name may have, which the full path of a
+    // deep folder would pass.
+    return "zemlink_standin.dll";
 #else
+    std::string path(program);
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     return folder + "/zemlink_standin.so";
 #endif
 }
