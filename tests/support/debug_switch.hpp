@@ -13,17 +13,13 @@
 #include "core/debug_log.hpp"
 #include "core/module_names.hpp"
 #include "core/platform.hpp"
+#include "tests/support/debug_variable.hpp"
 
 namespace zem::test {
 
 // Null unsets ZEMLINK_DEBUG; the library reads it anew at its next event.
 inline void SetDebugSwitch(const char* value) {
-#if defined(_WIN32)
-    _putenv_s("ZEMLINK_DEBUG", value != nullptr ? value : "");
-#else
-    if (value != nullptr) setenv("ZEMLINK_DEBUG", value, 1);
-    else unsetenv("ZEMLINK_DEBUG");
-#endif
+    SetDebugVariable(value);
     ResetDebugLogForTesting();
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/debug_variable.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 
@@ -39,15 +40,15 @@ class TracerDebugFile {
 public:
     explicit TracerDebugFile(std::string name) : name_(std::move(name)) {
         std::remove(name_.c_str());
-        Set(name_.c_str());
+        SetDebugVariable(name_.c_str());
     }
     ~TracerDebugFile() {
-        Set(nullptr);
+        SetDebugVariable(nullptr);
         std::remove(name_.c_str());
     }
     // Unsets the switch and gives what was written.
     std::string Finish() const {
-        Set(nullptr);
+        SetDebugVariable(nullptr);
         std::ifstream in(name_);
         std::ostringstream text;
         text << in.rdbuf();
@@ -55,14 +56,6 @@ public:
     }
 
 private:
-    static void Set(const char* value) {
-#if defined(_WIN32)
-        _putenv_s("ZEMLINK_DEBUG", value != nullptr ? value : "");
-#else
-        if (value != nullptr) setenv("ZEMLINK_DEBUG", value, 1);
-        else unsetenv("ZEMLINK_DEBUG");
-#endif
-    }
     const std::string name_;
 };
 
