@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * zemlink: one call interface to the family of data-link adapters, whatever
  * the connection (serial, serial H, serial N, wireless, PC card or ISA

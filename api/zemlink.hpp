@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zemlink for C++ (C++17, header only): links that close themselves,
 // results that print and compare as std::error_code, and the settings for
 // std::string_view. Everything goes through the C interface of zemlink.h;

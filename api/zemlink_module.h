@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * zemlink device-module kit: everything a device module's sources include.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * zemlink opens: for each of the eight opens, the word tools and the build
  * helper know it by, the kind bits the library sets in the handle, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * zemlink parameter blocks: the LinkParams block that every open hands to
  * its device module, byte by byte. An application that opens a link

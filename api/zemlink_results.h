@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * zemlink result texts: one short text for every result the library itself
  * returns, for programs that print results (C and C++ alike). Any other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * zemlink types and constants, shared by applications (zemlink.h) and
  * device modules (zemlink_entries.h).

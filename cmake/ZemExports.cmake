@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The export list api/zemlink.def is the one list of exported names. On
 # Windows it maps each undecorated name to its stdcall symbol (Name@N) and
 # an import library is made from the decorated names, so that programs that

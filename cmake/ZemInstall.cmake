@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What `cmake --install` puts in place, in the usual folders: the headers,
 # the library (on Windows with its export list and the import library of
 # stdcall names), the stand-in and tracing modules, the inspector, a CMake

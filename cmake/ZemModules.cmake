@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # zemlink_add_module: builds a device module that the zemlink library
 # accepts, on Linux and on Windows.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Packages, made by CPack through the package presets:
 #   cpack --preset linux    .tar.gz of everything, and two .deb packages:
 #                           libzemlink0 (run time) and libzemlink-dev

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Read by CPack when it packs the Windows build: the x64 build joins as a
 # component (a zip) of its own when it has been built; each build installs
 # only the files of its own component.

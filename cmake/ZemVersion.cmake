@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The version, said once in project(): the header zemlink_version.h that
 # zemlink.h includes, and a version resource in each Windows binary we ship.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/templates/zemlink_version.h.in

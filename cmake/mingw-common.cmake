@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Windows with mingw-w64, shared by the 32-bit and 64-bit toolchain files,
 # which set ZEM_MINGW_TRIPLE and ZEM_WINDOWS_VERSION (the oldest Windows
 # the binaries are marked for, major.minor). The -posix compilers are the

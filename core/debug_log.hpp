@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug switch ZEMLINK_DEBUG: unset, the library writes nothing; "1",
 // one line per event to standard error (and, on Windows, to the debugger);
 // any other value, the name of a file each line is appended to. The

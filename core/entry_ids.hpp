@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The entry ids, names and groups, all derived from the one entry list.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sets of entries, and the groups that the required sets are made of.
 #pragma once
 

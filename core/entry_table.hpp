@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The EntryTable: one cell per entry and slot, holding what the slot's
 // module exports under the entry's name. Forwarders on any thread read
 // cells while opens and closes of other kinds write other rows, so each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Link handles, device kinds and module slots.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The machine a module file is built for, read from its PE or ELF header,
 // so that a module of another machine type or bitness than this library is
 // named as such instead of with the loader's terse refusal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/module_lifecycle.hpp"
 
 #include "core/debug_log.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The per-slot module state and the open and close procedures that every
 // per-kind open and close runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file names of the eight module files and of the configuration file.
 // Settings may run on any thread, also while an open reads the same name,
 // so every read and write of a name is one copy under a lock: a reader

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The eight opens and seven closes: each one's slot, kind bits, module
 // entry, module file and the entries it requires of a module it loads.
 #pragma once

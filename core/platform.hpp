@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operating-system seam: module loading, the version query and the
 // profile reader. The core never includes a system header; tests replace
 // the operating system with a fake through UsePlatform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every reason the library gives for refusing a module or a configured
 // device, worded once: the debug log writes them and the inspector shows
 // them. Each is written into a fixed buffer, so that the library's log

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether this build runs under a sanitizer runtime. The sanitizers refuse
 // (or are bypassed by) modules opened with RTLD_DEEPBIND, so such a build
 // loads modules without it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The nine file-name settings. Each only stores the name; the open that
 // next loads a module of the kind, or the next InitZEM, reads it. A refusal
 // is logged with the name that stays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Locks for the few short copies of the file-name settings and for the
 // opens and closes of one kind. They need no constructor, so loading the
 // library still runs none of its code, and they wait with the operating

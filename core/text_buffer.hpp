@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A line of text in a fixed buffer: what the debug log and the reasons are
 // written into, so that neither allocates nor throws. Text past the end is
 // cut; the buffer always stays terminated.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zemlink demo: opens a serial link on the stand-in device module, makes a
 // call on it, closes it, and says what happened at each step.
 //

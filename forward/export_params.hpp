@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An export's parameter and argument lists, from its entry's: the caller's
 // link handle where the module gets its instance number, the further
 // arguments as they are.

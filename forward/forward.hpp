@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one forwarding rule that every forwarder follows: decode the handle,
 // route its kind, read one cell of the entry table, call the module's entry
 // of the forwarder's own name with the instance number in place of the

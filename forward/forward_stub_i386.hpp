@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The forward of 32-bit Windows, written out. The one of forward.hpp, as
 // the compiler builds it for the standard call convention, saves registers
 // and rewrites every argument word for its tail jump; this one follows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which entries have a forwarder: every entry but the open and close
 // entries, which have exports of their own. ZEM_IF_FORWARDED(group, ...)
 // gives what follows the group for an entry of a forwarded call set, and

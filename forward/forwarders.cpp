@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every forwarder, one per module entry that is not an open or a close,
 // made from the entry list: the export of the entry's name and shape, with
 // the route of the entry's call set.

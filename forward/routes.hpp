@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The route tables of the forwarders: for each of the sixteen values of a
 // handle's kind bits, the slot whose module serves the call, or the result
 // that refuses it before any module is consulted. Routes are constant data;

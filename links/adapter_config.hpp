@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration reader: turns a device number into an open request by
 // reading the adapter's description from the INI configuration file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "links/config_links.hpp"
 
 #include "core/debug_log.hpp"

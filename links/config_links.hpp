@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration-driven open (InitZEM), the generic close (RestoreZEM)
 // and the redirect of InitCommLink by device number, with their tables as
 // data, so that tools can name the open and module file that a

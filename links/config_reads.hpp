@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration values that one InitZEM call reads, its redirect chain
 // included. A chain visits up to one device per number 100..255, and each
 // device reads the file up to five times; where the platform's reader

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PC-card and TCP/IP links: plain open and close procedures. Both TCP/IP
 // opens share one module; whichever loads it decides the check.
 #include "core/module_lifecycle.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "links/serial_links.hpp"
 
 #include "core/module_lifecycle.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The serial-family opens and closes that have no export of their own:
 // InitZEM and RestoreZEM reach serial H, serial N and wireless links here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The USB module file is chosen by the Windows version at every open.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lock of the modules we ship: an atomic flag that waits with the
 // operating system's own yield. The C++ thread library would pull a thread
 // runtime into the module, one that old Windows cannot load and that keeps

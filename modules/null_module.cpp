@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A device module that does nothing: every entry answers 0 at once, and an
 // open hands out instance 1. It measures what the library itself adds to a
 // call, with no adapter work and no bookkeeping in the way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * The stand-in device module: a module that behaves like a simple adapter,
  * so that applications, the demo and the tests run without one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in device module. It is built several times from this one
 // source: ZEM_OMIT_<entry>=~,1 leaves that entry out of a build, to make
 // modules that lack chosen entries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tracing module: a device module that stands between the library and
 // a real module, forwards every entry to it unchanged and appends one line
 // per call to a log. The library logs its own events only (ZEMLINK_DEBUG),

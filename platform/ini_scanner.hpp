@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The INI scanner of the Linux reader: it takes a file's bytes in pieces of
 // any size and answers a batch of lookups in one pass, holding no more of
 // the file than the head of the current line (as long as the longest name

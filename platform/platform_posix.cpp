@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linux: dlopen, dlsym and dlclose in place of the Windows loader, a
 // version query that knows no Windows (every field 0), and our own INI
 // reader in place of the Windows profile reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Windows: the real loader, version query and profile reader.
 #include <windows.h>
 

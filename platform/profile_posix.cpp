@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The INI reader of the Linux build, in place of the Windows profile
 // reader. It answers every lookup the way the Windows reader (as Wine
 // implements it) answers it for the same file:

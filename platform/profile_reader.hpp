@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The INI reader that stands in for the Windows profile reader on Linux.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The main job: builds the library, the stand-in module and the demo, and
 # runs the demo natively and, as a Windows program, under Wine.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every fuzz target for SECONDS seconds, in parallel on the machine's
 # cores (FUZZ_JOBS to choose how many processes), each target from its kept
 # inputs (tests/fuzz_cases/<target>) and the corpus of earlier runs. Any

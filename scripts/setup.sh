@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what the builds and tests need on a Debian machine, as root:
 # only what is missing.
 set -euo pipefail

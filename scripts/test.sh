@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Every test of every target: the native build, the sanitizer builds, the
 # 32-bit and 64-bit Windows builds with their tests under Wine, then the
 # packages, whose contents are checked and built against.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes the Wine prefix of a Windows build once (it takes a few seconds the
 # first time) and sets the Windows version that chosen test programs see.
 # `ctest` does the same by itself first; this is for running programs by

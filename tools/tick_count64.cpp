@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The inspector is a C++ program, and the compiler's C++ runtime brings
 // its thread runtime, which calls GetTickCount64: a function Windows has
 // only since Vista. This program gives the runtime its own, made from

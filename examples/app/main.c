@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * zemlink-example: opens a link explicitly and one from the configuration
  * file, makes a few calls on each and closes them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zemlink-cpp-example: the C++ interface. Opens a serial link from
 // parameters and a link from the configuration file, makes calls on both,
 // prints every result in words, and closes nothing itself: each link is

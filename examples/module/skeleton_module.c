@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * The smallest device module the library accepts for serial-N links: the
  * 23 entries the serial-N open requires (zem_open_info in zemlink_module.h,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration reader on the fake platform: every parameter string
 // against the whole record it must give, the device entry, missing and
 // empty values, the shared file, the "DI" replacement, numbers too large

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * The block recorder: the stand-in module with open and close entries of
  * its own, which keep a copy of the whole parameter block each open entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Open and close entries that record the block; built together with the
 // stand-in module, whose own open and close entries are left out.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration reader on large files, through the Linux INI reader:
 // ReadAdapterConfig on configurations of 1, 100 and 10,000 devices and of
 // 50 MB, for the first and the last device of the file; and InitZEM on a

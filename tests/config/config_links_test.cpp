@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // InitZEM, RestoreZEM and the InitCommLink redirect on the fake loader:
 // which open and close each kind reaches, what happens to the handle and
 // the block, and how a chain of redirects ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // InitZEM on the real loader and the real profile reader: a configuration
 // file in the working folder, every kind opened through a module file of
 // its own that keeps the block it received, then closed by RestoreZEM.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux INI reader against the real Windows profile reader (under
 // Wine): the same files, the same lookups, the same answers byte for byte,
 // the result and the untouched bytes behind the NUL included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files for the INI reader tests, written into the test program's working
 // folder and removed again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux INI reader against the rules of the Windows profile reader, one
 // small file per rule, and the files that are missing, folders or empty.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reader as it was when it held the whole file in memory: slow and
 // unbounded, but plainly right, so the streaming scanner is held against it
 // on every input the tests and the fuzz targets make.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a prefix of its own, builds the C++ example
 # (examples/cpp) against the installed package with the build's own
 # compilers, and runs it on the installed stand-in module: natively, or

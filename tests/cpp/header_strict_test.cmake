@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The public headers in a program built with strict warnings as errors, as
 # applications and module writers build theirs: each header alone and
 # included twice, all of an application's or a module's headers in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zem::Link on the real library and the stand-in module: what the wrapper
 // adds of its own. Each link is closed exactly once, by the close of its
 // kind, whoever ends it (destructor, move-assignment, Close); an empty link

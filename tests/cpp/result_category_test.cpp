@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zemlink results as std::error_code: the messages are the result table,
 // zem::errc compares with the library's values in the zemlink category
 // only, and a module's own result is named as such.

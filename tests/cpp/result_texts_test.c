@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * The result texts as a C program sees them: every result of the table has
  * a text and a name, every other value is named as the device module's,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings for std::string_view: a view is no C string, so each name is
 // copied and terminated before it reaches the library; names longer than
 // the library stores, or holding a NUL, are refused and the old name stays.

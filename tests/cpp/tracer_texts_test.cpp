@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tracer's log gives each failed result in words, from the one result
 // table: a module's own value is named as such.
 #include <gtest/gtest.h>

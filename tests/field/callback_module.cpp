@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The callback module (callback_module.h). One thread at a time: the tests
 // that load it call it from one thread.
 #include "callback_module.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * The callback module: a device module that calls the application back
  * from its open and close entries, as a module calls the decode callback

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An application's callback, called by the module from inside its open or
 // close entry, that closes another link of the same kind through the
 // library: the close that leaves no link counted must not unload the module

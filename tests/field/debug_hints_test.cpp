@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug switch explains the mistakes applications make: a close with no
 // link of its kind open, a refused file name, a configuration file that
 // cannot be read, a module name that the loader looks for elsewhere.

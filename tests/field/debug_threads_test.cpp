@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug switch's file while opens and closes of different kinds run on
 // several threads at once: every line arrives whole, none is lost or
 // written over by a line of another thread.

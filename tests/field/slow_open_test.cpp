@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A thread that opens a link while another thread is inside a slow open of
 // the same kind (a module dialling a modem) waits asleep: it neither burns
 // a processor for the whole open nor, on a machine of one processor, keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library as an application sees it: loaded by file name, every export
 // looked up by its undecorated name and called with exactly its number of
 // arguments, each a full machine word, against the stand-in module, which

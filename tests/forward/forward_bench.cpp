@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a forward costs. For the first forwarder of each argument shape in
 // the entry list, the same do-nothing entry of the null module is called
 // three ways, in batches taken in turn, round after round:

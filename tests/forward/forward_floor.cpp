@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One indirect jump per entry, and nothing else: no register saved, no
 // argument touched, the entry's own return removes the arguments.
 #define ZEM_FLOOR_BUILD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The floor under every forward: for each module entry, an exported
 // function of the entry's own parameters that does nothing but jump
 // through one cell to it. A program calls it by name, as it calls the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Forwarded calls take no lock: several threads forward on one serial link
 // while another thread opens and closes PC-card links, loading and
 // unloading that kind's module and rewriting its row of the entry table.

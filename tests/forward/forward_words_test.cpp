@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a forwarder leaves in the words it hands on. The cell holds an
 // entry that takes every argument as a whole machine word, so that the
 // high bits the forwarder left show: the handle word must arrive as the

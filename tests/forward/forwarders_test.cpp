@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every forwarder on the fake loader, against every one of the sixteen
 // values of the kind bits. The forwarders, their entries and argument
 // shapes come from the entry list; the route each one must follow is

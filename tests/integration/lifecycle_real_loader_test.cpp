@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Links from open to close on real module files through the real loader,
 // asking the loader itself whether a module is loaded.
 #include <gtest/gtest.h>

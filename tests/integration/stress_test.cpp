@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many thousands of opens and closes of several kinds in varying order,
 // failed ones included, on real modules, each step checked against a model
 // of the lifecycle and against what the loader itself has loaded. Ends with

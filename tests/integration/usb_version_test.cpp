@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The USB open asks the real Windows version query which module file to
 // load. This program is built once per Windows version, and Wine shows each
 // build the version that its name gives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DLL, the modules we ship and the inspector must load on old Windows:
 // the compiler's runtime is linked in, so every DLL they import comes with
 // Windows, and every function they import is in the table below with the

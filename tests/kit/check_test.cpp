@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The check command in the test's process, on the skeleton, on modules
 // with one fault each, and on stand-ins that count every call they get.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * A module with one chosen fault, for the checker's tests. Every entry is
  * defined with ZEM_MODULE_ENTRY and answers 0; an open hands out instance 1.

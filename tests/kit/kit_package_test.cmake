@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The module kit as a module writer gets it: installs the build into a
 # prefix of its own, copies the skeleton out of the tree, builds it with
 # the installed zemlink_add_module, checks it with the installed

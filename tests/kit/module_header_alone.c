@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* zemlink_module.h alone in a C source, as a module writer includes it.
    The test loads this module and holds what the header gives against the
    library's own tables. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zemlink_module.h alone in a C++ source of the same module.
 #include <zemlink_module.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zemlink_module.h, compiled alone in the C and C++ sources of a module
 // (kit_header_module): its data against the library's open table, and
 // entries defined with ZEM_MODULE_ENTRY called through the contract's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Compiles small module sources with the C and the C++ compiler: each
 # module header alone; an entry
 # defined with ZEM_MODULE_ENTRY and the contract's parameters compiles; one

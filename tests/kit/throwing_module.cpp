@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A module in C++ whose entry KIT_THROW_IN lets an exception out (or, with
 // KIT_CRASH, writes through a null pointer), for the checker's tests.
 // Every other entry answers 0; an open hands out instance 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program that opens and closes the last link of a kind again and again
 // loads and unloads the module each time. Each module we ship must let go
 // of everything it took at each unload: a module that kept one

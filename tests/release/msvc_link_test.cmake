@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Builds a C program with clang-cl and lld-link against zemlink.lib, as a
 # program made with Microsoft's tools is built (no C runtime: its own entry
 # point, and a kernel32 import library made here from the few functions it

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks what the packages hold, then unpacks them and builds and runs the
 # example application against the unpacked files (tests/tools/
 # package_test.cmake): on Linux the two .deb packages, unpacked with

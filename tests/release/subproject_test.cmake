@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # zemlink inside a project of its own, as a developer adds it: a parent
 # project takes the sources with add_subdirectory, links its program to
 # zemlink::zemlink (headers and zemlink_version.h from the build tree) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every Windows binary we ship carries the version the build was made
 // with, as Explorer and installers read it.
 #include <windows.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Makes the Wine prefix of a Windows build (BUILD_DIR/wineprefix, or
 # WINEPREFIX when set) once, and sets the Windows version that chosen test
 # programs see: usb_version_<version>_tests.exe sees <version>. The Windows

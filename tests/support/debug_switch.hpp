@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug switch for tests on the real loader: each test logs to a file
 // of its own and leaves the switch unset.
 #pragma once

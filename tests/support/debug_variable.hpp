@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ZEMLINK_DEBUG environment variable, set and unset by a test: what
 // the library and the tracer read as their debug switch.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fake operating system for the unit tests: it loads fake modules from a
 // table instead of files and records every request, so that each state and
 // failure of the module lifecycle can be driven and observed.

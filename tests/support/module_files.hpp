@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Real module files for the integration tests: where the build put them,
 // whether the platform loader has them loaded, and the stand-in module's
 // test hooks.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The steps the package tests are made of, for cmake -P scripts.
 #
 # run(COMMAND ... [DIR dir] [OUT var]): runs a command in dir (WORK when

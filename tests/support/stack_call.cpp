@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/support/stack_call.hpp"
 
 #if defined(_WIN32) && defined(__i386__)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls of an export or an entry on words the test chooses, one word per
 // argument.
 #pragma once

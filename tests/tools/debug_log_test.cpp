@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug switch, on the real loader: with ZEMLINK_DEBUG set each
 // refusal is logged with its reason, one line per event; unset, nothing is
 // written at all.

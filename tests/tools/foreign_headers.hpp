@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Module files that hold only the header of a module for another machine
 // than this library's, and how the library names the difference; the
 // loader refuses such a file whatever the rest holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every result the guide's table of result codes describes, as the library
 // returns it: each row of the table, by the case it names.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The config command, in the test's process: the example configuration
 // file decoded device by device, and the reasons the reader gives for the
 // devices it refuses, on small files of our own.

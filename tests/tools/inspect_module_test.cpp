@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module command, in the test's process: the verdict of each of the
 // eight opens on modules whose exports we know.
 #include <gtest/gtest.h>

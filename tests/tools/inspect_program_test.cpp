@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The zemlink-inspect program itself: what goes to which stream, and its
 // exit codes. Each case starts one process, so there are few of them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small JSON reader for checking the inspector's --json output: it reads
 // the whole grammar the inspector writes and fails loudly on anything else.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a prefix of its own, builds the example
 # application against the installed package (and, on Linux, once more with
 # the flags of pkg-config) and runs it on the installed stand-in module,

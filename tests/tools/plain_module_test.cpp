@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A module built the plain way calls its own entries, through the library
 // as when called directly: the library's loader binds a module's calls to
 // its own entries inside the module, as the Windows loader binds a DLL's.

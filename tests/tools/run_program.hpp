@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a program of the build as a child process and collects its exit
 // code, standard output and standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tracing module between the library and a stand-in module: calls
 // arrive unchanged, results come back unchanged, and the log has one whole
 // line per call, with the arguments at their widths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module lifecycle on the fake loader: loading, checking, counting and
 // unloading, through the serial and PC-card opens and closes.
 #include <gtest/gtest.h>

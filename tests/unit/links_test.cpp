@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every per-kind open and close on the fake loader: each uses its own slot,
 // file, kind bits and entry; the TCP/IP pair shares one module; the USB open
 // picks its file by the Windows version and hands the module the count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file-name settings on the fake loader: what reaches the loader, when a
 // new name takes effect, and the names that are refused.
 #include <gtest/gtest.h>

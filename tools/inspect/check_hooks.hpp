@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checker's view of a module's entries: while hooks are in place, the
 // library finds, in place of each entry the module exports, a hook that
 // counts the call, keeps the handle word an open entry wrote and, on

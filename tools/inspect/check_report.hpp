@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The check command: drives a device module through the library as an
 // application would (the open, optionally one call of each forwarded
 // entry, the close) and names every fault of the module it sees.

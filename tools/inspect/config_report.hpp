@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The config command: for each device number, what InitZEM would do with
 // the configuration file, read by the library's own reader.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Warnings of the config command: what the reader accepts but the writer
 // of the file almost surely did not mean. The reader's results are never
 // changed; these only say what they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which of its own entries an ELF module calls through the dynamic linker:
 // read from its dynamic section, its dynamic symbols and its relocations.
 // Such a call is bound to the first definition the loader finds, which is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a whole file that the inspector looks into, up to a size no
 // module or configuration file reaches: a disk image or a device named by
 // mistake is refused with a reason instead of filling the memory.

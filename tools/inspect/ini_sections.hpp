@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device numbers that a configuration file describes, found from its
 // section names. The values themselves are read by the library's reader.
 #pragma once

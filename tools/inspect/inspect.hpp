@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The inspector: explains in words what the library would do with a device
 // module or a configuration file, using the library's own code and tables.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small writer of JSON text for the inspector's --json output: objects,
 // arrays, strings, numbers and booleans, with the commas kept right.
 #pragma once

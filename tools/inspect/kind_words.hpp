@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The words that name an open on the command line: the kind words of the
 // list of opens ("serial-n", "tcpip-listen"), the same without the hyphen
 // ("serialn", as the tracer's settings and older scripts write them), in

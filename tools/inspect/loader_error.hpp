@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The system loader's own words for the load of file that just failed, as
 // the library's debug log gives them, and what the file's headers add.
 #pragma once

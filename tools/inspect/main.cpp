@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zemlink-inspect: the command line around RunInspect.
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The names a module file exports and the libraries it imports, read from
 // its ELF or PE headers without loading it: what the inspector shows when
 // an entry is missing under its plain name, or the file does not load.

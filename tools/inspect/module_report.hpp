@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module command: which of the eight opens would accept a module file,
 // which entries each one would find missing, and why, in the library's own
 // words.

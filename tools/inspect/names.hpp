@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Words for the library's numbers: result codes, slots, module files and
 // the eight opens. The numbers and sets themselves are the library's own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // INI files, as bytes, that the Linux INI reader is held against: the rule
 // cases with the answer each one must give, and messy files that are read
 // with every combination of a few sections and keys. Under Wine the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Arbitrary INI bytes and device numbers through the Linux INI reader, the
 // configuration reader, InitZEM, RestoreZEM and the InitCommLink redirect.
 //

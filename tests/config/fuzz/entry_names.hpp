@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The entry index of a name the library's loader asks for, for the fake
 // loaders of the fuzz targets: the library always asks with the same few
 // name addresses, so each address is looked up by name once and then by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random sequences of all 71 exports against fake modules and a small
 // model of what each call must do: opens and closes of every kind (with
 // modules that lack one entry, fail their open or close, or do not load),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fuzz target without libFuzzer: runs every file in the folders given
 // through the target once, so that the seeds and every input a fuzzing run
 // has found are cases of the ordinary tests. A failing input aborts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* kit-app MODULE INI DEVICE: opens device DEVICE of the configuration file
    INI on MODULE as its serial-N module, calls a few entries on the link and
    on an instance the module never gave out, closes the link, and prints

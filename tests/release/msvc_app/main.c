@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * A program made with Microsoft's kind of tools (clang-cl and lld-link)
  * against zemlink.lib: no C runtime, an entry point of its own, kernel32

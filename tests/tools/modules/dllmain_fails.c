@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The plain module, whose DllMain refuses the load. */
 #include <windows.h>
 

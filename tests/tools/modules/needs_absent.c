@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The plain module, which also imports a function of a library the
  * system does not find: the file is there, but it does not load. */
 __declspec(dllimport) int absent_dependency_answer(void);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* A device module built the plain way (no -Bsymbolic, no visibility
  * flags), whose InitDataLink answers with what its own ResetZEM answers.
  * ResetZEM answers 7000 plus the instance number; every open writes
