@@ -8,6 +8,7 @@
 #include "tools/inspect/elf_self_calls.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/loader_error.hpp"
+#include "tools/inspect/module_bytes.hpp"
 #include "tools/inspect/module_exports.hpp"
 
 namespace zem::inspect {
@@ -73,7 +74,9 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
     }
     report->thisLibrary = IsThisLibrary(os, module);
     os.CloseModule(module);
-    const FileLinks links = ReadFileLinks(report->path.empty() ? file : report->path);
+    // The file's bytes, read once for its exports and its relocations.
+    const std::string bytes = ModuleFileBytes(report->path.empty() ? file : report->path);
+    const FileLinks links = ReadFileLinks(bytes);
     for (const std::string& name : report->missing) {
         const std::string cxx = CxxNameOf(links.exports, name.c_str());
         if (!cxx.empty()) report->cxxNamed.push_back({name, cxx});
@@ -101,7 +104,7 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
             list += (list.empty() ? "" : ", ") + d.entry + " as " + d.exported;
         report->reasons.push_back(Reason([&](TextBuffer& out) { AddCxxExports(out, list.c_str()); }));
     }
-    const SelfCalls self = FindSelfCalls(report->path.empty() ? file : report->path);
+    const SelfCalls self = FindSelfCalls(bytes);
     if (!self.symbolic && !report->thisLibrary) report->interposed = self.entries;
     if (!report->interposed.empty()) {
         const std::string names = Join(report->interposed);
