@@ -1,27 +1,79 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/inspect/file_bytes.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#if defined(_WIN32)
+#  include <io.h>
+#else
+#  include <unistd.h>
+#endif
+
+#ifndef O_BINARY
+#  define O_BINARY 0
+#endif
+#ifndef O_NONBLOCK
+#  define O_NONBLOCK 0
+#endif
+#ifndef O_NOCTTY
+#  define O_NOCTTY 0
+#endif
+
 namespace zem::inspect {
+
+namespace {
+
+#if !defined(_WIN32)
+// A folder reads as the C runtime says ("Is a directory"); only a pipe, a
+// device or a socket is refused for what it is.
+bool IsSpecial(const struct stat& info) { return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode); }
+#endif
+
+}  // namespace
 
 FileRead ReadFileBytes(const std::string& path, std::string* bytes, int* error) {
     bytes->clear();
     *error = 0;
-    FILE* in = fopen(path.c_str(), "rb");
-    if (in == nullptr) {
+#if !defined(_WIN32)
+    // Looked at before it is opened: an open of a pipe waits for a writer,
+    // and one of a terminal or a serial port acts on the device.
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && IsSpecial(info)) return FileRead::NotRegular;
+#endif
+    const int fd = open(path.c_str(), O_RDONLY | O_BINARY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         *error = errno;
         return FileRead::Unreadable;
     }
+#if !defined(_WIN32)
+    // It may have been replaced between the look and the open.
+    if (fstat(fd, &info) == 0 && IsSpecial(info)) {
+        close(fd);
+        return FileRead::NotRegular;
+    }
+#endif
     char buffer[65536];
-    size_t n = 0;
-    while (bytes->size() <= kLargestFile && (n = fread(buffer, 1, sizeof(buffer), in)) > 0) bytes->append(buffer, n);
-    const bool failed = ferror(in) != 0;
-    if (failed) *error = errno;
-    fclose(in);
-    if (failed) return FileRead::Unreadable;
+    bool failed = false;
+    while (bytes->size() <= kLargestFile) {
+        const auto n = read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failed = true;
+            *error = errno;
+        }
+        if (n <= 0) break;
+        bytes->append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (failed) {
+        bytes->clear();
+        return FileRead::Unreadable;
+    }
     if (bytes->size() > kLargestFile) {
         bytes->clear();
         return FileRead::TooLarge;
@@ -36,6 +88,20 @@ std::string OpenErrorText(int error) {
     if (error == EACCES) text += " (also said of a folder)";
 #endif
     return text;
+}
+
+std::string SpecialFileText(const std::string& path) {
+#if !defined(_WIN32)
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISFIFO(info.st_mode)) return "a FIFO (named pipe)";
+        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+        if (S_ISSOCK(info.st_mode)) return "a socket";
+    }
+#else
+    (void)path;
+#endif
+    return "no regular file";
 }
 
 }  // namespace zem::inspect

@@ -92,6 +92,10 @@ DeviceSections FindDeviceSections(const std::string& file) {
     }
     std::string deviceSection;        // the device section the lines are in, if any
     std::map<std::string, int> keys;  // its keys so far, by the name in lower case
+    // Where each finding is, so that a name given again is counted, not
+    // listed again: by the section's name in lower case, by section and key.
+    std::map<std::string, size_t> repeatOf;
+    std::map<std::string, size_t> keyRepeatOf, keyLineOf;
     int lineNumber = 0;
     while (start <= fileText.size()) {
         ++lineNumber;
@@ -119,11 +123,20 @@ DeviceSections FindDeviceSections(const std::string& file) {
                 named = named || StartsWithNoCase(key, name);
             }
             // "ZEMParams: COM2" is a key of its own, without a value.
-            if (equals == std::string::npos && named)
-                found.keysWithoutEquals.push_back({deviceSection, key, lineNumber});
+            if (equals == std::string::npos && named) {
+                const auto [at, isNew] =
+                    keyLineOf.emplace(Lower(deviceSection) + '\0' + key, found.keysWithoutEquals.size());
+                if (isNew) found.keysWithoutEquals.push_back({deviceSection, key, lineNumber});
+                else ++found.keysWithoutEquals[at->second].more, found.keysWithoutEquals[at->second].lastLine = lineNumber;
+            }
             if (!read) continue;
             const auto [first, isNew] = keys.emplace(Lower(key), lineNumber);
-            if (!isNew) found.repeatedKeys.push_back({deviceSection, key, lineNumber, first->second});
+            if (!isNew) {
+                const auto [at, newRepeat] =
+                    keyRepeatOf.emplace(Lower(deviceSection) + '\0' + Lower(key), found.repeatedKeys.size());
+                if (newRepeat) found.repeatedKeys.push_back({deviceSection, key, lineNumber, first->second});
+                else ++found.repeatedKeys[at->second].more, found.repeatedKeys[at->second].lastLine = lineNumber;
+            }
             continue;
         }
         deviceSection.clear();
@@ -135,7 +148,9 @@ DeviceSections FindDeviceSections(const std::string& file) {
         if (lineNumber == 1) found.firstLineSection = name;
         const auto [first, isNew] = seen.emplace(Lower(name), here);
         if (!isNew) {
-            found.repeated.push_back({here, first->second});
+            const auto [at, newRepeat] = repeatOf.emplace(first->first, found.repeated.size());
+            if (newRepeat) found.repeated.push_back({here, first->second});
+            else ++found.repeated[at->second].more, found.repeated[at->second].lastLine = lineNumber;
             continue;
         }
 

@@ -90,6 +90,11 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* reas
         case FileRead::TooLarge:
             *reason = "it is larger than " + std::to_string(kLargestFile >> 20) + " MB, which no configuration file is";
             return false;
+        case FileRead::NotRegular:
+            *reason = "it is " + SpecialFileText(path) +
+                      ", not a regular file: the library's reader reads it as a file without keys, so InitZEM "
+                      "refuses every device with 40 (ERR_BAD_CONFIG)";
+            return false;
         case FileRead::Unreadable: break;
     }
     *reason = OpenErrorText(error);
