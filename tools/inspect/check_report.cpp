@@ -12,6 +12,7 @@
 #include "core/module_lifecycle.hpp"
 #include "core/module_names.hpp"
 #include "tools/inspect/check_hooks.hpp"
+#include "tools/inspect/command_line.hpp"
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/kind_words.hpp"
@@ -493,40 +494,18 @@ std::string CheckJson(const CheckReport& report) {
     return json.Text() + "\n";
 }
 
-int RunCheckCommand(const std::vector<std::string>& args, Output& output) {
-    auto usage = [&](const std::string& problem) {
-        output.err += "zemlink-inspect check: " + problem + "\nTry 'zemlink-inspect check --help'.\n";
-        return static_cast<int>(EXIT_USAGE);
-    };
-    size_t first = 0;
-    bool json = false;
-    while (first < args.size() && args[first] == "--json") json = true, ++first;
-    if (first >= args.size() || args[first] != "check") return -1;
+std::string CheckHelp() { return Help(); }
 
+int RunCheckCommand(const CommandLine& line, Output& output) {
+    auto usage = [&](const std::string& problem) { return UsageError(line.command, problem, output); };
+    if (line.words.size() > 1) return usage("check takes one MODULE");
+    if (line.words.empty()) return usage("no MODULE given");
     CheckOptions options;
-    std::string kind, paramsFile;
-    bool haveParams = false;
-    for (size_t i = first + 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            output.out += Help();
-            return EXIT_REPORTED;
-        }
-        if (arg == "--json") json = true;
-        else if (arg == "--calls") options.calls = true;
-        else if (arg == "--kind" || arg == "--params") {
-            if (i + 1 >= args.size()) return usage(arg + " takes a value");
-            (arg == "--kind" ? kind : paramsFile) = args[++i];
-            haveParams = haveParams || arg == "--params";
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage("unknown option " + arg);
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else {
-            return usage("check takes one MODULE");
-        }
-    }
-    if (options.file.empty()) return usage("no MODULE given");
+    options.file = line.words[0];
+    options.calls = line.Has("--calls");
+    const bool json = line.Has("--json");
+    const std::string kind = line.Value("--kind"), paramsFile = line.Value("--params");
+    const bool haveParams = line.Has("--params");
     if (kind.empty()) return usage("no --kind given");
     options.open = OpenOfKindWord(kind, &options.kind);
     if (options.open == nullptr)
