@@ -135,9 +135,8 @@ std::string ModuleText(const ModuleReport& report) {
     if (!report.reasons.empty() || !report.warnings.empty()) text += "\n";
     for (const std::string& reason : report.reasons) text += "  why: " + reason + "\n";
     for (const std::string& warning : report.warnings) text += "  warning: " + warning + "\n";
-    text +=
-        "\nAn open checks a module only when it loads it; a refused module is unloaded\n"
-        "again and the open returns 41 (ERR_MODULE).\n";
+    text += "\nAn open checks a module only when it loads it; a refused module is unloaded\nagain and the open returns " +
+            std::to_string(ERR_MODULE) + " (" + ResultName(ERR_MODULE) + ").\n";
     return text;
 }
 
