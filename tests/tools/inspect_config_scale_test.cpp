@@ -102,6 +102,24 @@ TEST(InspectConfigScale, AFindingGivenManyTimesIsCountedOnce) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(InspectConfigScale, FindingsOfOneKindPastTheFirstFiftyAreCounted) {
+    const std::string folder = FreshFolder("inspect-config-unreachable");
+    std::string text = "[ZEMInformation1]\nZEMParams=COM2\n";
+    for (int i = 0; i < 1000; ++i) text += "[ZEMInfo" + std::to_string(i) + "]\n";
+    const std::string file = folder + "/unreachable.ini";
+    WriteFile(file, text);
+    Output output;
+    RunInspect({"--json", "config", file}, output);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(output.out, &report));
+    const std::vector<Json>& warnings = report["warnings"].items;
+    ASSERT_EQ(warnings.size(), 51u);
+    EXPECT_EQ(warnings[0]["text"].text.rfind("no device number reaches section [ZEMInfo0]", 0), 0u);
+    EXPECT_EQ(warnings[50]["code"].text, "unreachable-section");
+    EXPECT_EQ(warnings[50]["text"].text, "and 950 more findings of this kind (unreachable-section) not listed one by one");
+    std::filesystem::remove_all(folder);
+}
+
 TEST(InspectConfigScale, AValueCutAt79BytesIsNamed) {
     const std::string folder = FreshFolder("inspect-config-cut");
     struct Case {

@@ -324,6 +324,16 @@ void AddFileWarnings(const DeviceSections& sections, std::vector<ConfigWarning>&
                             "no device number reaches section [" + name +
                                 "]: InitZEM reads [ZEMInformation<n>] and [DeviceInformation<n>], n the 16-bit "
                                 "device number in plain decimal"});
+    // Past the first of a kind, the rest are counted.
+    const DeviceSections::Unlisted& more = sections.unlisted;
+    const std::pair<const char*, size_t> counted[] = {{"repeated-section", more.repeated},
+                                                      {"repeated-key", more.repeatedKeys},
+                                                      {"no-equals", more.keysWithoutEquals},
+                                                      {"unreachable-section", more.unreachable}};
+    for (const auto& [code, count] : counted)
+        if (count > 0)
+            warnings.push_back({code, "and " + std::to_string(count) + " more findings of this kind (" + code +
+                                          ") not listed one by one"});
 }
 
 void AddDeviceWarnings(const DeviceVerdict& v, const std::string& readerFile, std::vector<ConfigWarning>& warnings) {

@@ -20,6 +20,11 @@ struct DeviceSections {
     // such a name inside, as in "\"ZEMInformation1\"") that no device
     // number reaches.
     std::vector<std::string> unreachable;
+    // Each list of findings holds the first kListed; the rest are counted.
+    static constexpr size_t kListed = 50;
+    struct Unlisted {
+        size_t unreachable = 0, repeated = 0, repeatedKeys = 0, keysWithoutEquals = 0;
+    } unlisted;
     // How the file's text is stored, by the mark at its start.
     enum class Encoding { Bytes, Utf8Mark, Utf16LittleEndian, Utf16BigEndian } encoding = Encoding::Bytes;
     // The header on the file's first line, behind the mark ("" when that

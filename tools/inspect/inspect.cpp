@@ -57,6 +57,7 @@ constexpr const char* kHelp =
     "  --json        Writes the report as one JSON object, for scripts.\n"
     "  --strict      config: any warning makes the exit code 4.\n"
     "  --help        Writes this text.\n"
+    "An option's value follows it or an '=': --kind serial, --kind=serial.\n"
     "\n"
     "Exit codes:\n"
     "  0  report written: the open asked for with --kind accepts the module, or\n"
