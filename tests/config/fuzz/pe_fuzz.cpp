@@ -3,7 +3,7 @@
 // import names it gives are views of the input, each inside it, and no
 // input makes it run long or ask for much memory (libFuzzer's time and
 // memory limits stop those). The kept cases are the crafted files of
-// tests/tools/crafted_modules.cpp, made small.
+// tests/inspector/crafted_modules.cpp, made small.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tests/tools/crafted_modules.hpp"
+#include "tests/inspector/crafted_modules.hpp"
 
 #include <map>
 

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "core/sanitizer_build.hpp"
-#include "tests/tools/crafted_modules.hpp"
-#include "tests/tools/run_program.hpp"
+#include "tests/inspector/crafted_modules.hpp"
+#include "tests/support/run_program.hpp"
 #include "tools/inspect/module_exports.hpp"
 
 #if !defined(_WIN32)

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/tools/crafted_modules.hpp"
+#include "tests/inspector/crafted_modules.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

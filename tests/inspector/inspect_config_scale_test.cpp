@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "core/platform.hpp"
-#include "tests/tools/json_value.hpp"
-#include "tests/tools/run_program.hpp"
+#include "tests/support/json_value.hpp"
+#include "tests/support/run_program.hpp"
 #include "tools/inspect/inspect.hpp"
 
 #if !defined(_WIN32)
