@@ -16,14 +16,14 @@ uint64_t Align(uint64_t value, uint64_t to) { return (value + to - 1) / to * to;
 
 }  // namespace
 
-std::string BuildElf(const CraftedElf& spec) {
+std::string BuildElf(const CraftedElf& shape) {
     // Strings, each once.
     std::string strings(1, '\0');
     std::map<std::string, uint64_t> at;
-    for (const ElfSymbol& s : spec.symbols)
+    for (const ElfSymbol& s : shape.symbols)
         if (at.emplace(s.name, strings.size()).second) strings += s.name + '\0';
-    const uint64_t symbols = spec.symbols.size() + 1;
-    const bool second = spec.relocationSize != 0;
+    const uint64_t symbols = shape.symbols.size() + 1;
+    const bool second = shape.relocationSize != 0;
     const uint64_t phnum = second ? 4 : 3;
     const uint64_t dynEntries = 6, dyn2Entries = second ? 9 : 0;
     const uint64_t dyn = 64 + phnum * 56, dyn2 = dyn + dynEntries * 16;
@@ -31,7 +31,7 @@ std::string BuildElf(const CraftedElf& spec) {
     const uint64_t symtab = Align(hash + 4 * (2 + 1 + symbols), 8);
     const uint64_t strtab = symtab + 24 * symbols;
     const uint64_t shoff = Align(strtab + strings.size(), 8);
-    const uint64_t shnum = 1 + static_cast<uint64_t>(spec.symbolHeaders) + 1;
+    const uint64_t shnum = 1 + static_cast<uint64_t>(shape.symbolHeaders) + 1;
     const uint64_t size = shoff + 64 * shnum;
     std::string f(size, '\0');
 
@@ -72,7 +72,7 @@ std::string BuildElf(const CraftedElf& spec) {
         if (crafted) {
             // DT_REL, DT_RELSZ, DT_RELENT: x86-64 has no REL relocations,
             // so the loader passes over them.
-            const uint64_t rel[][2] = {{17, symtab}, {18, spec.relocationSize}, {19, 16}};
+            const uint64_t rel[][2] = {{17, symtab}, {18, shape.relocationSize}, {19, 16}};
             for (const auto& t : rel) {
                 Put(f, p, t[0], 8);
                 Put(f, p + 8, t[1], 8);
@@ -85,8 +85,8 @@ std::string BuildElf(const CraftedElf& spec) {
     // A hash table of one empty bucket: the loader finds no symbol by name.
     Put(f, hash, 1, 4);
     Put(f, hash + 4, symbols, 4);
-    for (size_t i = 0; i < spec.symbols.size(); ++i) {
-        const ElfSymbol& s = spec.symbols[i];
+    for (size_t i = 0; i < shape.symbols.size(); ++i) {
+        const ElfSymbol& s = shape.symbols[i];
         const uint64_t p = symtab + 24 * (i + 1);
         Put(f, p, at[s.name], 4);
         Put(f, p + 4, static_cast<uint64_t>(s.binding) << 4 | 2, 1);  // a function
@@ -96,11 +96,11 @@ std::string BuildElf(const CraftedElf& spec) {
     f.replace(strtab, strings.size(), strings);
     // Section headers: the null one, the symbol table's, its strings.
     const uint64_t strIndex = shnum - 1;
-    for (int i = 0; i < spec.symbolHeaders; ++i) {
+    for (int i = 0; i < shape.symbolHeaders; ++i) {
         const uint64_t p = shoff + 64 * (1 + static_cast<uint64_t>(i));
         Put(f, p + 4, 11, 4);  // SHT_DYNSYM
         Put(f, p + 24, symtab, 8);
-        Put(f, p + 32, spec.symbolTableSize != 0 ? spec.symbolTableSize : 24 * symbols, 8);
+        Put(f, p + 32, shape.symbolTableSize != 0 ? shape.symbolTableSize : 24 * symbols, 8);
         Put(f, p + 40, strIndex, 4);
         Put(f, p + 56, 24, 8);
     }
@@ -111,31 +111,31 @@ std::string BuildElf(const CraftedElf& spec) {
     return f;
 }
 
-std::string BuildPe(const CraftedPe& spec) {
-    const uint64_t pe = 0x40, optional = pe + 24, optionalSize = spec.is64 ? 240 : 224;
+std::string BuildPe(const CraftedPe& shape) {
+    const uint64_t pe = 0x40, optional = pe + 24, optionalSize = shape.is64 ? 240 : 224;
     const uint64_t sectionTable = optional + optionalSize;
     const uint64_t headers = 0x400, rva = 0x1000;
     // The section: the export directory, one function, the name tables,
     // the name; the import descriptors and their library's name.
     const uint64_t exportDir = 0, function = 40, code = 44, ordinals = 48;
-    const uint64_t names = Align(ordinals + 2 * uint64_t{spec.exportNames}, 4);
-    const uint64_t name = names + 4 * uint64_t{spec.exportNames};
-    const uint64_t imports = Align(name + spec.exportName.size() + 1, 4);
-    const uint64_t thunks = imports + 20 * (uint64_t{spec.importDescriptors} + 1);
+    const uint64_t names = Align(ordinals + 2 * uint64_t{shape.exportNames}, 4);
+    const uint64_t name = names + 4 * uint64_t{shape.exportNames};
+    const uint64_t imports = Align(name + shape.exportName.size() + 1, 4);
+    const uint64_t thunks = imports + 20 * (uint64_t{shape.importDescriptors} + 1);
     const uint64_t library = thunks + 16;
-    const uint64_t raw = Align(library + spec.importName.size() + 1, 0x200);
+    const uint64_t raw = Align(library + shape.importName.size() + 1, 0x200);
     std::string f(headers + raw, '\0');
     f.replace(0, 2, "MZ");
     Put(f, 0x3c, pe, 4);
     f.replace(pe, 4, std::string("PE\0\0", 4));
-    Put(f, pe + 4, spec.is64 ? 0x8664 : 0x14c, 2);
+    Put(f, pe + 4, shape.is64 ? 0x8664 : 0x14c, 2);
     Put(f, pe + 6, 1, 2);
     Put(f, pe + 20, optionalSize, 2);
-    Put(f, pe + 22, spec.is64 ? 0x2022 : 0x2102, 2);  // a DLL, an executable image
-    Put(f, optional, spec.is64 ? 0x20b : 0x10b, 2);
+    Put(f, pe + 22, shape.is64 ? 0x2022 : 0x2102, 2);  // a DLL, an executable image
+    Put(f, optional, shape.is64 ? 0x20b : 0x10b, 2);
     const uint64_t image = Align(rva + raw, 0x1000);
     Put(f, optional + 16, 0, 4);  // no entry point
-    if (spec.is64) Put(f, optional + 24, 0x7ff650000000, 8);
+    if (shape.is64) Put(f, optional + 24, 0x7ff650000000, 8);
     else Put(f, optional + 28, 0x64300000, 4);
     Put(f, optional + 32, 0x1000, 4);
     Put(f, optional + 36, 0x200, 4);
@@ -144,18 +144,18 @@ std::string BuildPe(const CraftedPe& spec) {
     Put(f, optional + 56, image, 4);
     Put(f, optional + 60, headers, 4);
     Put(f, optional + 68, 2, 2);  // the Windows GUI subsystem
-    const uint64_t sizes = spec.is64 ? 72 : 72 - 16;  // the stack and heap sizes
-    Put(f, optional + sizes, 0x100000, spec.is64 ? 8 : 4);
-    Put(f, optional + sizes + (spec.is64 ? 8 : 4), 0x1000, spec.is64 ? 8 : 4);
-    Put(f, optional + sizes + (spec.is64 ? 16 : 8), 0x100000, spec.is64 ? 8 : 4);
-    Put(f, optional + sizes + (spec.is64 ? 24 : 12), 0x1000, spec.is64 ? 8 : 4);
-    const uint64_t directories = optional + (spec.is64 ? 112 : 96);
+    const uint64_t sizes = shape.is64 ? 72 : 72 - 16;  // the stack and heap sizes
+    Put(f, optional + sizes, 0x100000, shape.is64 ? 8 : 4);
+    Put(f, optional + sizes + (shape.is64 ? 8 : 4), 0x1000, shape.is64 ? 8 : 4);
+    Put(f, optional + sizes + (shape.is64 ? 16 : 8), 0x100000, shape.is64 ? 8 : 4);
+    Put(f, optional + sizes + (shape.is64 ? 24 : 12), 0x1000, shape.is64 ? 8 : 4);
+    const uint64_t directories = optional + (shape.is64 ? 112 : 96);
     Put(f, directories - 4, 16, 4);
     Put(f, directories, rva + exportDir, 4);
     Put(f, directories + 4, 40, 4);
-    if (spec.importDescriptors > 0) {
+    if (shape.importDescriptors > 0) {
         Put(f, directories + 8, rva + imports, 4);
-        Put(f, directories + 12, 20 * (uint64_t{spec.importDescriptors} + 1), 4);
+        Put(f, directories + 12, 20 * (uint64_t{shape.importDescriptors} + 1), 4);
     }
     const uint64_t s = sectionTable;
     f.replace(s, 6, ".rdata");
@@ -169,25 +169,25 @@ std::string BuildPe(const CraftedPe& spec) {
     Put(f, b + exportDir + 12, rva + name, 4);  // the DLL's name: the export name will do
     Put(f, b + exportDir + 16, 1, 4);
     Put(f, b + exportDir + 20, 1, 4);
-    Put(f, b + exportDir + 24, spec.exportNames, 4);
+    Put(f, b + exportDir + 24, shape.exportNames, 4);
     Put(f, b + exportDir + 28, rva + function, 4);
     Put(f, b + exportDir + 32, rva + names, 4);
     Put(f, b + exportDir + 36, rva + ordinals, 4);
     Put(f, b + function, rva + code, 4);
     Put(f, b + code, 0xC3, 1);  // ret
-    for (uint64_t i = 0; i < spec.exportNames; ++i) Put(f, b + names + 4 * i, rva + name, 4);
-    f.replace(b + name, spec.exportName.size(), spec.exportName);
-    for (uint64_t i = 0; i < spec.importDescriptors; ++i) {
+    for (uint64_t i = 0; i < shape.exportNames; ++i) Put(f, b + names + 4 * i, rva + name, 4);
+    f.replace(b + name, shape.exportName.size(), shape.exportName);
+    for (uint64_t i = 0; i < shape.importDescriptors; ++i) {
         const uint64_t d = b + imports + 20 * i;
         Put(f, d, rva + thunks, 4);
         Put(f, d + 12, rva + library, 4);
         Put(f, d + 16, rva + thunks + 8, 4);
     }
     // One import by ordinal 1, in both thunk tables.
-    Put(f, b + thunks, spec.is64 ? 0x8000000000000001 : 0x80000001, spec.is64 ? 8 : 4);
-    if (!spec.is64) Put(f, b + thunks + 8, 0x80000001, 4);
+    Put(f, b + thunks, shape.is64 ? 0x8000000000000001 : 0x80000001, shape.is64 ? 8 : 4);
+    if (!shape.is64) Put(f, b + thunks + 8, 0x80000001, 4);
     else Put(f, b + thunks + 8, 0x8000000000000001, 8);
-    f.replace(b + library, spec.importName.size(), spec.importName);
+    f.replace(b + library, shape.importName.size(), shape.importName);
     return f;
 }
 

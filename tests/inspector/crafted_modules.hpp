@@ -25,7 +25,7 @@ struct CraftedElf {
     // whose table adds a REL table of this size (0: none).
     uint64_t relocationSize = 0;
 };
-std::string BuildElf(const CraftedElf& spec);
+std::string BuildElf(const CraftedElf& shape);
 
 // A PE DLL for x86 or x86-64 with one section, no code to run at the load,
 // and an export directory of count names that all point at one name.
@@ -37,7 +37,7 @@ struct CraftedPe {
     uint32_t importDescriptors = 0;
     std::string importName;
 };
-std::string BuildPe(const CraftedPe& spec);
+std::string BuildPe(const CraftedPe& shape);
 
 // The files the inspector must answer at once, each with its name.
 struct CraftedFile {
