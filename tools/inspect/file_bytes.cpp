@@ -1,27 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/inspect/file_bytes.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#if defined(_WIN32)
-#  include <io.h>
-#else
+#if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <sys/stat.h>
 #  include <unistd.h>
-#endif
-
-#ifndef O_BINARY
-#  define O_BINARY 0
-#endif
-#ifndef O_NONBLOCK
-#  define O_NONBLOCK 0
-#endif
-#ifndef O_NOCTTY
-#  define O_NOCTTY 0
 #endif
 
 namespace zem::inspect {
@@ -36,31 +23,52 @@ bool IsSpecial(const struct stat& info) { return !S_ISREG(info.st_mode) && !S_IS
 
 }  // namespace
 
+#if defined(_WIN32)
+// Windows has no pipe that an open waits on; the C runtime's stream reads
+// what the oldest Windows has.
 FileRead ReadFileBytes(const std::string& path, std::string* bytes, int* error) {
     bytes->clear();
     *error = 0;
-#if !defined(_WIN32)
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        *error = errno;
+        return FileRead::Unreadable;
+    }
+    char buffer[65536];
+    size_t n = 0;
+    while (bytes->size() <= kLargestFile && (n = fread(buffer, 1, sizeof(buffer), in)) > 0) bytes->append(buffer, n);
+    const bool failed = ferror(in) != 0;
+    if (failed) *error = errno;
+    fclose(in);
+    if (failed) return FileRead::Unreadable;
+    if (bytes->size() > kLargestFile) {
+        bytes->clear();
+        return FileRead::TooLarge;
+    }
+    return FileRead::Read;
+}
+#else
+FileRead ReadFileBytes(const std::string& path, std::string* bytes, int* error) {
+    bytes->clear();
+    *error = 0;
     // Looked at before it is opened: an open of a pipe waits for a writer,
     // and one of a terminal or a serial port acts on the device.
     struct stat info {};
     if (stat(path.c_str(), &info) == 0 && IsSpecial(info)) return FileRead::NotRegular;
-#endif
-    const int fd = open(path.c_str(), O_RDONLY | O_BINARY | O_NONBLOCK | O_NOCTTY);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *error = errno;
         return FileRead::Unreadable;
     }
-#if !defined(_WIN32)
     // It may have been replaced between the look and the open.
     if (fstat(fd, &info) == 0 && IsSpecial(info)) {
         close(fd);
         return FileRead::NotRegular;
     }
-#endif
     char buffer[65536];
     bool failed = false;
     while (bytes->size() <= kLargestFile) {
-        const auto n = read(fd, buffer, sizeof(buffer));
+        const ssize_t n = read(fd, buffer, sizeof(buffer));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             failed = true;
@@ -80,6 +88,7 @@ FileRead ReadFileBytes(const std::string& path, std::string* bytes, int* error) 
     }
     return FileRead::Read;
 }
+#endif
 
 std::string OpenErrorText(int error) {
     std::string text = strerror(error);
