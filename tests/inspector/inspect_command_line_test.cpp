@@ -3,6 +3,9 @@
 // "--opt=value" alike, and refuses an option that is not its own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/support/module_files.hpp"
 #include "tools/inspect/inspect.hpp"
 
@@ -55,6 +58,33 @@ TEST(InspectCommandLine, EachCommandTakesItsOwnOptionsOnly) {
         EXPECT_EQ(output.err.rfind(c.err, 0), 0u) << output.err;
         EXPECT_EQ(output.out, "");
     }
+}
+
+// --params takes at most the block's 83 bytes, written as hexadecimal
+// values: one more is refused before the module is loaded.
+TEST(InspectCommandLine, AParameterFileOfOneByteTooManyIsRefused) {
+    const std::string module = ModulePath("zemlink_standin");
+    const std::string folder = "inspect-params";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const int count : {83, 84}) {
+        SCOPED_TRACE(count);
+        std::string values;
+        for (int i = 0; i < count; ++i) values += (i == 0 ? "" : " ") + std::string(i == 0 ? "01" : "00");
+        const std::string file = folder + "/params.txt";
+        std::ofstream(file, std::ios::binary) << values;
+        Output output;
+        const int code = RunInspect({"check", module, "--kind=serial", "--params=" + file}, output);
+        if (count == 84) {
+            EXPECT_EQ(code, inspect::EXIT_NO_FILE);
+            EXPECT_EQ(output.err, "zemlink-inspect: cannot use parameter file " + file + ": more than 83 byte values\n");
+            EXPECT_EQ(output.out, "");
+        } else {
+            EXPECT_NE(code, inspect::EXIT_NO_FILE) << output.err;
+            EXPECT_NE(output.out.find("Check of "), std::string::npos) << output.out;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

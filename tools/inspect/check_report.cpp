@@ -99,7 +99,7 @@ bool ReadParams(const std::string& path, LinkParams* params, std::string* reason
     for (char c : text) isHexText = isHexText && (isxdigit(static_cast<unsigned char>(c)) || isspace(static_cast<unsigned char>(c)));
     if (!isHexText) {
         if (text.size() != ZEM_LINK_PARAMS_SIZE) {
-            *reason = "not 83 bytes, nor hexadecimal byte values";
+            *reason = "not " + std::to_string(ZEM_LINK_PARAMS_SIZE) + " bytes, nor hexadecimal byte values";
             return false;
         }
         memcpy(params->Bytes, text.data(), ZEM_LINK_PARAMS_SIZE);
@@ -117,7 +117,7 @@ bool ReadParams(const std::string& path, LinkParams* params, std::string* reason
             return false;
         }
         if (count == ZEM_LINK_PARAMS_SIZE) {
-            *reason = "more than 83 byte values";
+            *reason = "more than " + std::to_string(ZEM_LINK_PARAMS_SIZE) + " byte values";
             return false;
         }
         params->Bytes[count++] = static_cast<uint8_t>(value);
