@@ -36,11 +36,13 @@ DWORD FolderOf(HMODULE module, char* out, DWORD size) {
     return static_cast<DWORD>(slash - out);
 }
 
+// The module this code is in: the base of the image its code lies in
+// (GetModuleHandleExA would say the same from Windows XP on; the library
+// loads on Windows 95).
 HMODULE ThisLibrary() {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&ThisLibrary), &module);
-    return module;
+    MEMORY_BASIC_INFORMATION memory{};
+    if (VirtualQuery(reinterpret_cast<const void*>(&ThisLibrary), &memory, sizeof(memory)) == 0) return nullptr;
+    return static_cast<HMODULE>(memory.AllocationBase);
 }
 
 // folder\name, with ".dll" when the name has no extension as the loader
@@ -85,7 +87,7 @@ bool Find(const char* fileName, Place first, HMODULE library, char* out, size_t 
         switch (*where) {
             case Place::Application: n = FolderOf(nullptr, folder, sizeof(folder)); break;
             case Place::System: n = GetSystemDirectoryA(folder, sizeof(folder)); break;
-            case Place::Windows: n = GetSystemWindowsDirectoryA(folder, sizeof(folder)); break;
+            case Place::Windows: n = GetWindowsDirectoryA(folder, sizeof(folder)); break;
             case Place::PathFolders:
                 if (FindOnPath(fileName, out, size)) return true;
                 continue;
@@ -145,9 +147,13 @@ ModuleHandle LoadModuleSafely(const char* fileName) {
 }
 
 ModuleHandle LoadBareNameByOwnSearch(const char* fileName, ModuleHandle library) {
-    // A module of the name already loaded is the one the loader hands back.
-    HMODULE module = nullptr;
-    if (GetModuleHandleExA(0, fileName, &module)) return module;
+    // A module of the name already loaded is the one the loader hands back:
+    // loaded again by its own path, it is only counted once more.
+    char path[kPathSize];
+    if (HMODULE loaded = GetModuleHandleA(fileName)) {
+        const DWORD n = GetModuleFileNameA(loaded, path, sizeof(path));
+        if (n > 0 && n < sizeof(path)) return LoadLibraryA(path);
+    }
     return SearchAndLoad(fileName, Place::Application, static_cast<HMODULE>(library), false, ERROR_MOD_NOT_FOUND);
 }
 

@@ -38,11 +38,11 @@ std::string SystemFolder() {
 
 std::string WindowsFolder() {
     char path[MAX_PATH];
-    return std::string(path, GetSystemWindowsDirectoryA(path, sizeof(path)));
+    return std::string(path, GetWindowsDirectoryA(path, sizeof(path)));
 }
 
-// Names in the prefix's shared folders are the program's own, so that the
-// programs of a build can run at the same time.
+// Names in the folders the programs of a build share (theirs, and the
+// prefix's) are each program's own, so that they can run at the same time.
 std::string Shared(const char* stem) { return stem + std::to_string(GetCurrentProcessId()) + ".dll"; }
 
 // One file, a copy of the stand-in, in each of its places.
@@ -122,12 +122,12 @@ protected:
         return {
             {"QZLNKS32.DLL", {Current}},
             {"zs_planted.dll", {Current}},
-            {"zs_app.dll", {Application}},
+            {Shared("zs_app"), {Application}},
             {"zs_lib.dll", {Library}},
             {Shared("zs_sys"), {System}},
             {Shared("zs_win"), {Windows}},
             {"zs_path.dll", {PathFolder}},
-            {"zs_app_and_path.dll", {Application, PathFolder}},
+            {Shared("zs_app_and_path"), {Application, PathFolder}},
             {"zs_path_and_lib.dll", {PathFolder, Library}},
         };
     }
@@ -137,12 +137,12 @@ protected:
         return {
             {"zs_planted.dll", Nowhere, planted + ", but any document's folder can be current"},
             {"zs_planted", Nowhere, "write \".\\zs_planted\" to load it from the current folder on purpose"},
-            {"zs_app.dll", Application, ""},
+            {Shared("zs_app"), Application, ""},
             {"zs_lib.dll", Library, "module \"zs_lib.dll\" found in the library's folder, "},
             {Shared("zs_sys"), System, ""},
             {Shared("zs_win"), Windows, "found in the Windows folder"},
             {"zs_path.dll", PathFolder, "module \"zs_path.dll\" found in a PATH folder, "},
-            {"zs_app_and_path.dll", Application, ""},
+            {Shared("zs_app_and_path"), Application, ""},
             {"zs_path_and_lib.dll", PathFolder, "module \"zs_path_and_lib.dll\" found in a PATH folder"},
             {"zs_missing.dll", Nowhere, "looked for in the application's folder, the system folders, PATH and the "
                                         "library's folder"},
@@ -218,8 +218,8 @@ TEST_F(ModuleSearch, ANameWithAFolderIsTakenAsThatPath) {
 
 TEST_F(ModuleSearch, TheCurrentFolderCountsWhenItIsTheApplicationsFolder) {
     SetCurrentDirectoryA(Folder(Where::Application).string().c_str());
-    ASSERT_EQ(setSerial_("zs_app.dll"), 0);
-    ExpectSerialOpen("zs_app.dll", Where::Application, "");
+    ASSERT_EQ(setSerial_(Shared("zs_app").c_str()), 0);
+    ExpectSerialOpen(Shared("zs_app"), Where::Application, "");
 }
 
 // The search of kernels without the safe search, with the library's copy
@@ -239,6 +239,16 @@ TEST_F(ModuleSearch, TheOwnSearchFindsWhatTheSafeSearchFinds) {
         FreeLibrary(module);
     }
     EXPECT_EQ(LoadBareNameByOwnSearch("QZLNKS32.DLL", library_), nullptr);
+}
+
+TEST_F(ModuleSearch, TheOwnSearchHandsBackAModuleAlreadyLoaded) {
+    HMODULE held = LoadLibraryA(".\\zs_planted.dll");
+    ASSERT_NE(held, nullptr);
+    HMODULE again = static_cast<HMODULE>(LoadBareNameByOwnSearch("zs_planted.dll", library_));
+    EXPECT_EQ(again, held);
+    if (again != nullptr) FreeLibrary(again);
+    FreeLibrary(held);
+    EXPECT_EQ(GetModuleHandleA("zs_planted.dll"), nullptr) << "counted once more, so freed once more";
 }
 
 #if defined(ZEM_EXPECT_WINXP)
