@@ -59,8 +59,9 @@ ModuleHandle OpenFromModuleFolder(const char* fileName, int flags) {
 void AddModuleFolderNote(const char* fileName, char* out, uint32_t size) {
     char folder[PATH_MAX], path[PATH_MAX];
     if (fileName == nullptr || fileName[0] == '\0' || strchr(fileName, '/') != nullptr) return;
-    if (FileInModuleFolder(fileName, folder, sizeof(folder), path, sizeof(path)) || !ModuleFolder(folder, sizeof(folder)))
-        return;
+    // A file there that would not load has the loader's own reason.
+    if (FileInModuleFolder(fileName, folder, sizeof(folder), path, sizeof(path))) return;
+    if (!ModuleFolder(folder, sizeof(folder))) return;
     const size_t used = strnlen(out, size);
     if (used + 1 >= size) return;
     TextBuffer note(out + used, size - used);

@@ -118,8 +118,8 @@ HMODULE SearchAndLoad(const char* fileName, Place first, HMODULE library, bool s
     }
     // Where the kernel can, the module's own imports are looked for beside
     // it and in the safe places, never in the current folder either.
-    HMODULE module = safe ? LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)
-                          : LoadLibraryA(path);
+    constexpr DWORD kBesideAndSafe = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    HMODULE module = safe ? LoadLibraryExA(path, nullptr, kBesideAndSafe) : LoadLibraryA(path);
     if (module != nullptr) LogFound(fileName, where, path);
     return module;
 }

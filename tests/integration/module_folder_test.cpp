@@ -3,6 +3,8 @@
 // folder beside the library, "zemlink", wherever the library was loaded
 // from: a copy of the library in a fresh folder, loaded as an application
 // loads it, with no LD_LIBRARY_PATH, and modules in its zemlink/ folder.
+// The program loads it through a link in another folder, as a link in
+// /usr/local/lib to a tree in /opt would be: the folder is the file's.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -34,14 +36,16 @@ protected:
         root_ = fs::absolute("module-folder-test");
         fs::remove_all(root_);
         fs::create_directories(Folder());
+        fs::create_directories(root_ / "linked");
         root_ = fs::canonical(root_);
         fs::copy_file(ZEM_LIBRARY_FILE, root_ / "libzemlink.so.0");
+        fs::create_symlink(root_ / "libzemlink.so.0", root_ / "linked" / "libzemlink.so.0");
         // libm.so.6 is on the loader's own search path as well.
         for (const char* name : {"zs_folder.so", "QZLNKI32.DLL", "libm.so.6"})
             fs::copy_file(ZEM_STANDIN_FILE, Folder() / name);
         log_ = root_ / "debug.log";
         setenv("ZEMLINK_DEBUG", log_.c_str(), 1);
-        library_ = dlopen((root_ / "libzemlink.so.0").c_str(), RTLD_NOW | RTLD_LOCAL);
+        library_ = dlopen((root_ / "linked" / "libzemlink.so.0").c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     static void TearDownTestSuite() {
         unsetenv("ZEMLINK_DEBUG");
