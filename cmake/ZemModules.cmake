@@ -31,33 +31,69 @@
 # headers zemlink_entries.h and zemlink_opens.h, the lists the library is
 # built from.
 
-# Run as a script after each Linux build of a module (see the end of
-# zemlink_add_module): every entry of its export list must be among the
-# module's dynamic symbols, else the build fails with the reason and the
-# module file is removed.
-if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_MODULE)
-  execute_process(COMMAND ${ZEMLINK_NM} -D --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE dynamic)
-  execute_process(COMMAND ${ZEMLINK_NM} --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE all ERROR_QUIET)
+# Run as a script by each build of a module (see the end of
+# zemlink_add_module): every entry of its export list must be defined as
+# the library calls it, else the build fails, naming each entry that is
+# not and the fix. On Linux after the link, from the module's symbols
+# (the module file is then removed); on Windows before the link, from the
+# objects' symbols, since the linker would otherwise export a cdecl
+# function under a stdcall name ("resolving _X@8 by linking to _X") or
+# answer C++ names with a bare "cannot export". There an entry that no
+# object defines is left to the linker: it may come from a library.
+#   ZEMLINK_CHECK_ENTRIES: Name or, on 32-bit Windows, Name@bytes, comma-separated
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_ENTRIES)
+  if(DEFINED ZEMLINK_CHECK_MODULE)
+    execute_process(COMMAND ${ZEMLINK_NM} -D --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE dynamic)
+    execute_process(COMMAND ${ZEMLINK_NM} --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE all ERROR_QUIET)
+  else()
+    execute_process(COMMAND ${ZEMLINK_NM} --defined-only ${ZEMLINK_CHECK_OBJECTS} OUTPUT_VARIABLE all ERROR_QUIET)
+  endif()
   string(REPLACE "," ";" entries "${ZEMLINK_CHECK_ENTRIES}")
   set(reasons "")
-  foreach(name IN LISTS entries)
-    if(dynamic MATCHES " [TW] ${name}\n")
-      continue()
-    endif()
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "@.*" "" name "${entry}")
     string(LENGTH "${name}" length)
-    if(all MATCHES " [TtWw] (_Z${length}${name}[A-Za-z0-9_]*)\n")
-      list(APPEND reasons "${name} has C++ linkage (${CMAKE_MATCH_1}): declare it extern \"C\"")
-    elseif(all MATCHES " [tw] ${name}\n")
-      list(APPEND reasons "${name} is not visible outside the module (the helper compiles with hidden visibility): mark it ZEM_MODULE_EXPORT")
-    else()
-      list(APPEND reasons "${name} is not defined")
+    set(cxx "_Z${length}${name}[A-Za-z0-9_]*")
+    if(DEFINED ZEMLINK_CHECK_MODULE)  # Linux
+      if(dynamic MATCHES " [TW] ${name}\n")
+        continue()
+      elseif(all MATCHES " [TtWw] (${cxx})\n")
+        set(reason "has C++ linkage (${CMAKE_MATCH_1}): declare it extern \"C\"")
+      elseif(all MATCHES " [tw] ${name}\n")
+        set(reason "is not visible outside the module (the helper compiles with hidden visibility): mark it ZEM_MODULE_EXPORT")
+      else()
+        set(reason "is not defined")
+      endif()
+    else()  # Windows: COFF symbols, with an underscore in front on 32-bit Windows
+      string(REGEX MATCH "@[0-9]+$" bytes "${entry}")
+      if(bytes)
+        set(under _)
+      else()
+        set(under "")
+      endif()
+      if(all MATCHES " T ${under}${name}${bytes}\n")
+        continue()
+      elseif(all MATCHES " T ${under}(${cxx})(@[0-9]+)?\n")
+        set(reason "has C++ linkage (${CMAKE_MATCH_1}): declare it extern \"C\"")
+      elseif(bytes AND all MATCHES " T _${name}\n")
+        string(SUBSTRING "${bytes}" 1 -1 bytes)
+        set(reason "is not stdcall, so it would leave its ${bytes} bytes of arguments on the caller's stack: declare it with ZEM_CALL")
+      elseif(bytes AND all MATCHES " T _${name}@([0-9]+)\n")
+        string(SUBSTRING "${bytes}" 1 -1 bytes)
+        set(reason "takes ${CMAKE_MATCH_1} bytes of arguments, its prototype ${bytes}: give it the prototype's parameters")
+      else()
+        continue()
+      endif()
     endif()
+    list(APPEND reasons "${name} ${reason}")
   endforeach()
   if(reasons)
-    file(REMOVE ${ZEMLINK_CHECK_MODULE})
+    if(DEFINED ZEMLINK_CHECK_MODULE)
+      file(REMOVE ${ZEMLINK_CHECK_MODULE})
+    endif()
     list(JOIN reasons "\n  " reasons)
     message(FATAL_ERROR "zemlink_add_module(${ZEMLINK_CHECK_NAME}): the module does not export the entries of its "
-      "export list under their plain names:\n  ${reasons}\nDefine each entry with ZEM_MODULE_ENTRY(Name) of "
+      "export list as the library calls them:\n  ${reasons}\nDefine each entry with ZEM_MODULE_ENTRY(Name) of "
       "zemlink_module.h, which gives all of it, or leave it out of ENTRIES.")
   endif()
   return()
@@ -217,12 +253,15 @@ function(zemlink_add_module)
   if(WIN32)
     set(def_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.def)
     set(body "")
+    set(symbols "")  # what the objects must define, for the check before the link
     foreach(name IN LISTS exported)
       if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         math(EXPR bytes "${ZEMLINK_WORDS_${name}} * 4")
         string(APPEND body "    ${name} = ${name}@${bytes}\n")
+        list(APPEND symbols ${name}@${bytes})
       else()
         string(APPEND body "    ${name}\n")
+        list(APPEND symbols ${name})
       endif()
     endforeach()
     # Rewritten only when it changes, so that a new configure relinks nothing.
@@ -243,6 +282,19 @@ function(zemlink_add_module)
       set_property(TARGET ${ARG_NAME} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
     else()
       target_link_options(${ARG_NAME} PRIVATE -Wl,--kill-at)
+      if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        # A stdcall name of the export list that only a cdecl function
+        # answers (from a library, which the check below does not see)
+        # fails the link rather than the caller's stack.
+        target_link_options(${ARG_NAME} PRIVATE -Wl,--disable-stdcall-fixup)
+      endif()
+      if(CMAKE_NM AND symbols)
+        list(JOIN symbols "," entries)
+        add_custom_command(TARGET ${ARG_NAME} PRE_LINK
+          COMMAND ${CMAKE_COMMAND} "-DZEMLINK_CHECK_OBJECTS=$<TARGET_OBJECTS:${ARG_NAME}>" -DZEMLINK_NM=${CMAKE_NM}
+            -DZEMLINK_CHECK_NAME=${ARG_NAME} -DZEMLINK_CHECK_ENTRIES=${entries} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+          VERBATIM)
+      endif()
     endif()
     if(CMAKE_C_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_link_options(${ARG_NAME} PRIVATE -static -static-libgcc -static-libstdc++)
@@ -260,3 +312,4 @@ function(zemlink_add_module)
     endif()
   endif()
 endfunction()
+
