@@ -101,8 +101,7 @@ expect("${err}" "serial-n open would refuse the module, which does not define Cl
 
 # Entries defined without the macro and named with ENTRIES: exported when
 # they have what the macro gives; else the build fails, naming what is
-# missing (on Linux the helper's check, on Windows the linker, which finds
-# no stdcall symbol of that name for the export list).
+# missing.
 list(JOIN uses " " entries)
 set(variants
   "plain|c|ZEM_MODULE_EXPORT int32_t ZEM_CALL|"
@@ -142,9 +141,7 @@ zemlink_add_module(NAME entries_${name} KIND serial-n SOURCES module.${extension
     if(EXISTS ${dir}/build/entries_${name}${suffix})
       message(FATAL_ERROR "the failed build (${name}) left entries_${name}${suffix} behind")
     endif()
-    if(NOT WINDOWS)
-      expect("${out}${err}" "${reason}" "entries defined without the macro (${name})")
-    endif()
+    expect("${out}${err}" "${reason}" "entries defined without the macro (${name})")
   endif()
 endforeach()
 
