@@ -59,11 +59,12 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_ENTRIES)
     string(REGEX REPLACE "@.*" "" name "${entry}")
     string(LENGTH "${name}" length)
     set(cxx "_Z${length}${name}[A-Za-z0-9_]*")
+    set(mangled "")  # the entry's C++ name, where it has one
     if(DEFINED ZEMLINK_CHECK_MODULE)  # Linux
       if(dynamic MATCHES " [TW] ${name}\n")
         continue()
       elseif(all MATCHES " [TtWw] (${cxx})\n")
-        set(reason "has C++ linkage (${CMAKE_MATCH_1}): declare it extern \"C\"")
+        set(mangled ${CMAKE_MATCH_1})
       elseif(all MATCHES " [tw] ${name}\n")
         set(reason "is not visible outside the module (the helper compiles with hidden visibility): mark it ZEM_MODULE_EXPORT")
       else()
@@ -79,7 +80,9 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_ENTRIES)
       if(all MATCHES " T ${under}${name}${bytes}\n")
         continue()
       elseif(all MATCHES " T ${under}(${cxx})(@[0-9]+)?\n")
-        set(reason "has C++ linkage (${CMAKE_MATCH_1}): declare it extern \"C\"")
+        set(mangled ${CMAKE_MATCH_1})
+      elseif(all MATCHES " T (\\?${name}@@[^\n]*)\n")  # Microsoft's C++ names
+        set(mangled ${CMAKE_MATCH_1})
       elseif(bytes AND all MATCHES " T _${name}\n")
         string(SUBSTRING "${bytes}" 1 -1 bytes)
         set(reason "is not stdcall, so it would leave its ${bytes} bytes of arguments on the caller's stack: declare it with ZEM_CALL")
@@ -89,6 +92,9 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_ENTRIES)
       else()
         continue()
       endif()
+    endif()
+    if(mangled)
+      set(reason "has C++ linkage (${mangled}): declare it extern \"C\"")
     endif()
     list(APPEND reasons "${name} ${reason}")
   endforeach()
@@ -293,13 +299,16 @@ function(zemlink_add_module)
         # fails the link rather than the caller's stack.
         target_link_options(${ARG_NAME} PRIVATE -Wl,--disable-stdcall-fixup)
       endif()
-      if(CMAKE_NM AND symbols)
-        list(JOIN symbols "," entries)
-        add_custom_command(TARGET ${ARG_NAME} PRE_LINK
-          COMMAND ${CMAKE_COMMAND} "-DZEMLINK_CHECK_OBJECTS=$<TARGET_OBJECTS:${ARG_NAME}>" -DZEMLINK_NM=${CMAKE_NM}
-            -DZEMLINK_CHECK_NAME=${ARG_NAME} -DZEMLINK_CHECK_ENTRIES=${entries} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
-          VERBATIM)
-      endif()
+    endif()
+    # Microsoft's linkers as well take a cdecl or C++ function for an
+    # entry of the .def; with their tools the check needs an nm (clang-cl
+    # brings llvm-nm).
+    if(CMAKE_NM AND symbols)
+      list(JOIN symbols "," entries)
+      add_custom_command(TARGET ${ARG_NAME} PRE_LINK
+        COMMAND ${CMAKE_COMMAND} "-DZEMLINK_CHECK_OBJECTS=$<TARGET_OBJECTS:${ARG_NAME}>" -DZEMLINK_NM=${CMAKE_NM}
+          -DZEMLINK_CHECK_NAME=${ARG_NAME} -DZEMLINK_CHECK_ENTRIES=${entries} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+        VERBATIM)
     endif()
     if(CMAKE_C_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_link_options(${ARG_NAME} PRIVATE -static -static-libgcc -static-libstdc++)
