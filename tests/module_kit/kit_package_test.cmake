@@ -107,6 +107,13 @@ set(variants
   "plain|c|ZEM_MODULE_EXPORT int32_t ZEM_CALL|"
   "cxx|cpp|ZEM_MODULE_EXPORT int32_t ZEM_CALL|InitCommLink has C[+][+] linkage \\(_Z12InitCommLink"
   "hidden|c|int32_t ZEM_CALL|InitCommLink is not visible outside the module.*mark it ZEM_MODULE_EXPORT")
+# Without ZEM_CALL: wrong on 32-bit Windows only, where the callee removes
+# the arguments.
+if(WINDOWS AND TOOLCHAIN MATCHES "i686")
+  list(APPEND variants "cdecl|c|ZEM_MODULE_EXPORT int32_t|InitCommLink is not stdcall.*declare it with ZEM_CALL")
+else()
+  list(APPEND variants "cdecl|c|ZEM_MODULE_EXPORT int32_t|")
+endif()
 foreach(variant IN LISTS variants)
   string(REPLACE "|" ";" variant "${variant}")
   list(GET variant 0 name)
