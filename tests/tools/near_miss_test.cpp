@@ -156,7 +156,8 @@ TEST(NearMisses, RightSpellingsAndWordsFarFromAnyKeywordAreNotNamed) {
                   "[ZEMInformation5]\nZEMParams=COM1 Industrial B2400 POLL\n"
                   "[ZEMInformation6]\nZEMParams=COM1 INDUSTRIAL B1200\n[ZEMInformation7]\nZEMParams=COM1 industrial\n"
                   "[ZEMInformation8]\nZEMParams=COM12 MillitaryW Modem AT&F\n"
-                  "[ZEMInformation9]\nZEMParams=COM6 MILLITARYW B460800\n[ZEMInformation10]\nZEMParams=COM7 millitaryw\n"
+                  "[ZEMInformation9]\nZEMParams=COM6 MILLITARYW B460800\n"
+                  "[ZEMInformation10]\nZEMParams=COM7 millitaryw\n"
                   "[ZEMInformation11]\nZEMParams=PC_CARD 0x300,5\n[ZEMInformation12]\nZEMParams=ISA 0x2A0\n"
                   "[ZEMInformation13]\nZEMParams=TCP/IP IP=192.168.0.10 PORT=5000\n"
                   "[ZEMInformation14]\nZEMParams=USB HighSpeed\n[ZEMInformation15]\nZEMParams=COM10 B115200\n"},
