@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/tools/json_value.hpp"
+#include "tests/support/json_value.hpp"
 #include "tools/inspect/inspect.hpp"
 
 namespace zem::test {
