@@ -12,6 +12,7 @@
 #include "tools/inspect/config_warnings.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/names.hpp"
+#include "tools/inspect/near_misses.hpp"
 
 namespace zem::inspect {
 
@@ -283,7 +284,10 @@ static ConfigReport ReadReport(const std::string& file, const std::vector<int>& 
 
 ConfigReport InspectConfig(const std::string& file, const std::vector<int>& devices, const DeviceSections& sections) {
     ConfigReadAhead ahead;
-    return ahead.Complete([&] { return ReadReport(file, devices, sections); });
+    ForgetSectionKeys();
+    ConfigReport report = ahead.Complete([&] { return ReadReport(file, devices, sections); });
+    ForgetSectionKeys();
+    return report;
 }
 
 std::string ConfigText(const ConfigReport& report) {
