@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <vector>
 
 #include "tests/config/corpus/ini_corpus.hpp"
 #include "tests/support/json_value.hpp"
+#include "tests/support/module_files.hpp"
 #include "tools/inspect/inspect.hpp"
 
 namespace zem::test {
@@ -19,8 +21,17 @@ namespace {
 using inspect::Output;
 using inspect::RunInspect;
 
-// Copied beside the test program by the build.
+// Copied beside the test program by the build, and from there into the
+// working folder, where its name is short enough for SetINIFile.
 const std::string kExample = "example-config/zemlink.ini";
+
+class ExampleCopy : public testing::Environment {
+    void SetUp() override {
+        std::filesystem::create_directory("example-config");
+        std::filesystem::copy_file(kHere + kExample, kExample);
+    }
+};
+const testing::Environment* const kExampleCopy = testing::AddGlobalTestEnvironment(new ExampleCopy);
 
 struct Decoded {
     int device;

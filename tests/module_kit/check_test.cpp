@@ -28,8 +28,8 @@ const std::string kSuffix = ".so";
 #endif
 
 // The checker loads modules by the library's rules (79 characters at
-// most); the tests run in the folder of the modules.
-std::string Local(const std::string& name) { return "./" + name + kSuffix; }
+// most): a name from the test's working folder.
+std::string Local(const std::string& name) { return kHere + name + kSuffix; }
 
 struct CheckRun {
     int code;
@@ -141,9 +141,9 @@ TEST(Check, SaysWhyRequiredEntriesAreMissing) {
 // library refuses it.
 TEST(Check, RefusesTheLibraryFileItself) {
 #if defined(_WIN32)
-    const std::string library = "./zemlink.dll";
+    const std::string library = kHere + "zemlink.dll";
 #else
-    const std::string library = "./libzemlink.so";
+    const std::string library = kHere + "libzemlink.so";
 #endif
     const CheckRun run = Check({library, "--kind", "serial"});
     ASSERT_EQ(run.code, inspect::EXIT_REFUSED) << run.output.out << run.output.err;

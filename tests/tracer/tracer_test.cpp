@@ -23,13 +23,15 @@ namespace {
 const std::string kTracer = kHere + "tools_tracer" + kSuffix;
 const std::string kLog = "tools_tracer.log";
 
+// The tracer's settings and its log are beside it, in the program folder,
+// and its relative paths are taken from there; each test writes them anew.
 void ConfigureTracer(const std::string& settings) {
-    std::ofstream("tools_tracer.ini", std::ios::binary) << settings;
-    std::remove(kLog.c_str());
+    std::ofstream(kHere + "tools_tracer.ini", std::ios::binary) << settings;
+    std::remove((kHere + kLog).c_str());
 }
 
 std::vector<std::string> LogLines() {
-    std::ifstream in(kLog, std::ios::binary);
+    std::ifstream in(kHere + kLog, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
@@ -184,7 +186,7 @@ TEST(Tracer, EveryKindAcceptsAndRefusesAsWithoutIt) {
                                                "[ZEMInformation5]\nZEMParams=ISA 0x300,5\n"
                                                "[ZEMInformation6]\nZEMParams=TCP/IP IP=1.2.3.4 PORT=5\n"
                                                "[ZEMInformation7]\nZEMParams=USB\n";
-    ASSERT_EQ(SetINIFile((kHere + config).c_str()), 0);
+    ASSERT_EQ(SetINIFile((kWork + config).c_str()), 0);
     const char* const kinds[] = {"serial", "serialh", "serialn", "wireless", "pccard", "tcpip", "usb"};
     const char* const modules[] = {"tools_lacks_checksum", "tools_lacks_rm", "zemlink_standin"};
     auto setAll = [](const std::string& name) {
@@ -232,7 +234,7 @@ TEST(Tracer, EveryKindAcceptsAndRefusesAsWithoutIt) {
 // so through the library's debug switch.
 TEST(Tracer, SaysWhatItCannotDoThroughTheDebugSwitch) {
     const TracerDebugFile debugFile("tracer_debug.log");
-    std::remove("tools_tracer.ini");
+    std::remove((kHere + "tools_tracer.ini").c_str());
     ASSERT_EQ(SetWirelessDLL(kTracer.c_str()), 0);
     LinkParams params{};
     LinkHandle link = 0;
