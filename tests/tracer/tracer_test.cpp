@@ -275,6 +275,29 @@ TEST(Tracer, ALogThatIsAFolderLeavesTheCallsWorkingAndSaysWhy) {
     EXPECT_EQ(line.substr(line.size() - reason.size()), reason) << line;
 }
 
+// A last close that the real module refuses keeps it loaded, as the
+// library keeps the tracer then; the close it answers with 0 lets it go.
+TEST(Tracer, KeepsTheRealModuleWhenItRefusesTheLastClose) {
+    const std::string real = ModulePath("zemlink_standin");
+    ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = " + kLog + "\n");
+    ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
+    LinkParams params{};
+    LinkHandle link = 0;
+    ASSERT_EQ(InitCommLink(&link, &params), 0);
+    Standin(real).ForceResult(EntryId::RestoreCommLink, 7);
+    EXPECT_EQ(RestoreCommLink(link), 7);
+    EXPECT_TRUE(IsModuleLoaded(kTracer)) << "the library keeps the tracer";
+    EXPECT_TRUE(IsModuleLoaded(real)) << "the tracer keeps the real module";
+    for (const std::string& line : LogLines()) EXPECT_EQ(line.find("let go of"), std::string::npos) << line;
+
+    EXPECT_EQ(RestoreCommLink(link), 0);
+    EXPECT_FALSE(IsModuleLoaded(real));
+    EXPECT_FALSE(IsModuleLoaded(kTracer));
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_TRUE(std::regex_match(LogLines().back(), std::regex(kStart + "tracer: let go of .*zemlink_standin" + kSuffix)))
+        << LogLines().back();
+}
+
 TEST(Tracer, CallsFromManyThreadsEachGetOneWholeLine) {
     ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = " + kLog + "\n");
     ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
