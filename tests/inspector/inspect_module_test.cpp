@@ -11,6 +11,7 @@
 #include "tests/support/foreign_headers.hpp"
 #include "tests/support/json_value.hpp"
 #include "tools/inspect/inspect.hpp"
+#include "tools/inspect/module_exports.hpp"
 
 namespace zem::test {
 namespace {
@@ -274,6 +275,17 @@ TEST(InspectModule, NamesEntriesExportedUnderCxxNames) {
         EXPECT_TRUE(r["cxx_named"].items.empty()) << module;
     }
 }
+
+#if !defined(_WIN32)
+// The exports as read from an ELF file's symbols: a weak definition of an
+// entry in C++ linkage is an export, one the module only imports is not.
+TEST(InspectModule, CountsWeakDefinitionsAsExportsAndImportsAsNone) {
+    const std::vector<std::string> exports =
+        inspect::ReadFileLinks(ModulePath("inspect_cxx_weak_and_imported")).exports;
+    EXPECT_EQ(inspect::CxxNameOf(exports, "InitCommLink").rfind("_Z12InitCommLinkP", 0), 0u);
+    EXPECT_EQ(inspect::CxxNameOf(exports, "RestoreCommLink"), "");
+}
+#endif
 
 #if defined(_WIN32)
 // The loader says only "module not found" for a module that is there but
