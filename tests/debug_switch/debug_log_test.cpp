@@ -56,6 +56,11 @@ TEST_F(DebugLog, NamesEachRefusedModuleWithItsReason) {
                       "ReadZEMChecksum as ReadZEMChecksum@8", "-Wl,--kill-at"}});
 #endif
 #if defined(_WIN32)
+    // Decorated as Microsoft's tools do without a .def file, on both builds.
+    cases.push_back({ModulePath("tools_ms_decorated"),
+                     {"refused module \"" + ModulePath("tools_ms_decorated") + "\": lacks InitCommLink, RestoreCommLink,",
+                      "exported only with a decorated name: InitCommLink as _InitCommLink@8, RestoreCommLink as "
+                      "_RestoreCommLink@4; "}});
     cases.push_back({ModulePath("tools_other_bits_module"),
                      {"cannot load module \"" + ModulePath("tools_other_bits_module") + "\": error 193: ",
                       "; " + kForeignPeReason + "; the open returns 41\n"}});

@@ -354,6 +354,24 @@ TEST(InspectModule, NamesDecoratedExports) {
 #endif
 }
 
+// Microsoft's tools export a stdcall entry as _Name@N when no .def file
+// names it, on both Windows builds: the report names those exports too.
+TEST(InspectModule, NamesExportsDecoratedAsMicrosoftsToolsDecorate) {
+    Output output;
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_ms_decorated")}, output), inspect::EXIT_REFUSED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+    ASSERT_EQ(report["decorated"].items.size(), 2u) << output.out;
+    EXPECT_EQ(report["decorated"][0]["entry"].text, "InitCommLink");
+    EXPECT_EQ(report["decorated"][0]["export"].text, "_InitCommLink@8");
+    EXPECT_EQ(report["decorated"][1]["entry"].text, "RestoreCommLink");
+    EXPECT_EQ(report["decorated"][1]["export"].text, "_RestoreCommLink@4");
+    ASSERT_EQ(report["reasons"].items.size(), 1u);
+    EXPECT_NE(report["reasons"][0].text.find("InitCommLink as _InitCommLink@8, RestoreCommLink as _RestoreCommLink@4"),
+              std::string::npos)
+        << report["reasons"][0].text;
+}
+
 // The same module built by the compiler of the other bitness.
 TEST(InspectModule, NamesADllOfTheOtherBitness) {
     Output output;
