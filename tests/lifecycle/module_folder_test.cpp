@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/module_files.hpp"
 #include "zemlink.h"
 
 namespace fs = std::filesystem;
@@ -38,11 +39,11 @@ protected:
         fs::create_directories(Folder());
         fs::create_directories(root_ / "linked");
         root_ = fs::canonical(root_);
-        fs::copy_file(ZEM_LIBRARY_FILE, root_ / "libzemlink.so.0");
+        fs::copy_file(kHere + ZEM_LIBRARY_FILE, root_ / "libzemlink.so.0");
         fs::create_symlink(root_ / "libzemlink.so.0", root_ / "linked" / "libzemlink.so.0");
         // libm.so.6 is on the loader's own search path as well.
         for (const char* name : {"zs_folder.so", "QZLNKI32.DLL", "libm.so.6"})
-            fs::copy_file(ZEM_STANDIN_FILE, Folder() / name);
+            fs::copy_file(kHere + ZEM_STANDIN_FILE, Folder() / name);
         log_ = root_ / "debug.log";
         setenv("ZEMLINK_DEBUG", log_.c_str(), 1);
         library_ = dlopen((root_ / "linked" / "libzemlink.so.0").c_str(), RTLD_NOW | RTLD_LOCAL);
