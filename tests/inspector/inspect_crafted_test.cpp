@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/sanitizer_build.hpp"
+#include "tests/support/module_files.hpp"
 #include "tests/inspector/crafted_modules.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/inspect/module_exports.hpp"
@@ -53,7 +54,7 @@ int RunLimited(const std::vector<std::string>& args) {
         dup2(null, 1);
         dup2(null, 2);
         std::vector<std::string> copies(args);
-        std::string program = "./zemlink-inspect";
+        std::string program = kHere + "zemlink-inspect";
         std::vector<char*> argv{program.data()};
         for (std::string& arg : copies) argv.push_back(arg.data());
         argv.push_back(nullptr);
