@@ -8,7 +8,10 @@
 #         [-DTOOLCHAIN=...] [-DSANITIZE=...] [-DCC=...] [-DRUN=...] -P package_test.cmake
 #
 # With -DPREFIX=... (and no BUILD_DIR) it tests a tree already in place
-# there, such as an unpacked package, in place of installing the build.
+# there, such as an unpacked or installed package (-DLIBDIR=lib/<triplet>
+# for Debian's layout), in place of installing the build. The modules run
+# from a copy in the test's own folder, so that the test writes nothing
+# into the tree it tests.
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
@@ -22,8 +25,11 @@ else()
   run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 endif()
 
+if(NOT LIBDIR)
+  set(LIBDIR lib)
+endif()
 expect_installed(${prefix} include/zemlink.h include/zemlink_entries.h include/zemlink_params.h include/zemlink_types.h
-                 lib/cmake/zemlink/zemlinkConfig.cmake)
+                 ${LIBDIR}/cmake/zemlink/zemlinkConfig.cmake)
 
 set(app_args -S ${SOURCE_DIR}/examples/app -B ${WORK}/app -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
 if(WINDOWS)
@@ -34,7 +40,7 @@ if(WINDOWS)
   list(APPEND app_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
   expect_installed(${prefix} bin/zemlink.dll lib/libzemlink.dll.a lib/zemlink.def)
 else()
-  set(modules ${prefix}/lib/zemlink)
+  set(modules ${prefix}/${LIBDIR}/zemlink)
   set(suffix .so)
   set(dot ./)
   set(exe "")
@@ -47,6 +53,9 @@ run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/app)
 
 # The application runs in the module folder, so that short relative names
 # reach the module (at most 79 characters) and the configuration file (27).
+file(GLOB shipped ${modules}/*${suffix})
+file(COPY ${shipped} DESTINATION ${WORK}/modules)
+set(modules ${WORK}/modules)
 configure_file(${SOURCE_DIR}/examples/zemlink.ini ${modules}/zemlink.ini COPYONLY)
 set(app ${WORK}/app/zemlink-example${exe})
 
