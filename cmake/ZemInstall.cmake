@@ -26,7 +26,7 @@ endif()
 # its copyright and changelog (GNUInstallDirs gives the multiarch libdir).
 # The README, the guide and the examples are installed in the repository's
 # own layout, so that their relative links resolve as they do here.
-if(NOT WIN32 AND CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
+if(NOT WIN32 AND PROJECT_IS_TOP_LEVEL AND CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
   set(ZEM_DEBIAN_LAYOUT ON)
   set(ZEM_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZEM_PACKAGE_development})
 else()

@@ -6,9 +6,10 @@
 #                           zemlink-tools (the inspector, the modules we ship,
 #                           the manual page) and libzemlink-dev, and a
 #                           .tar.gz of everything they hold and the LICENSE
-#   cpack --preset windows  one .zip for x86 and, when the win64 build is
-#                           there (ZEM_PACKAGE_X64_BUILD), one for x64, each
-#                           under one folder named for the release and machine
+#   cpack --preset windows      the .zip of the win32 build
+#   cpack --preset windows-x64  the .zip of the win64 build
+#                           each under one folder named for the release and
+#                           the machine
 # The components are set before any install rule: the files of the default
 # component are the development files on Linux, and on Windows everything
 # of the build's architecture, x86 or x64.
@@ -48,18 +49,13 @@ set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_STRIP_FILES OFF)
 
 if(WIN32)
+  # One zip per build, holding one folder named as the zip, so that the
+  # two unpack side by side.
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_GROUPING IGNORE)
-  # One folder in each zip, so that both unpack side by side.
-  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
-  set(CPACK_ARCHIVE_X86_FILE_NAME zemlink-${PROJECT_VERSION}-win32)
-  set(CPACK_ARCHIVE_X64_FILE_NAME zemlink-${PROJECT_VERSION}-win64)
-  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};zemlink;ALL;/")
+  set(CPACK_PACKAGE_FILE_NAME zemlink-${PROJECT_VERSION}-${ZEM_PACKAGE_MACHINE})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
   set(CPACK_COMPONENTS_ALL ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
-  # The other Windows build joins at packaging time, when it has been built.
-  set(CPACK_ZEM_X64_BUILD ${ZEM_PACKAGE_X64_BUILD})
-  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/ZemPackageWindows.cmake)
   include(CPack)
   return()
 endif()

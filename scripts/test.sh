@@ -35,6 +35,7 @@ cmake --build --preset package-linux -j "$jobs"
 rm -rf build/packages
 cpack --preset linux >/dev/null
 cpack --preset windows >/dev/null
+cpack --preset windows-x64 >/dev/null
 ls build/packages/*.deb build/packages/*.tar.gz build/packages/*.zip
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package-linux/CMakeCache.txt)
 cmake -DPACKAGES=build/packages -DSOURCE_DIR=. -DVERSION="$version" -DWORK=build/package-contents/linux \

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: Apache-2.0
-# check_hardening(file): the protections a shipped binary must carry, read
+# check_hardening(file [label]): the protections a shipped binary must carry, read
 # from its headers. ELF (readelf): full RELRO (a GNU_RELRO segment and
 # BIND_NOW), the stack protector (__stack_chk_fail imported), fortified
 # functions (a __*_chk imported wherever a function that has a fortified
@@ -9,6 +9,9 @@
 # row of the report it appends to the global property ZEM_HARDENING.
 function(check_hardening file)
   get_filename_component(name ${file} NAME)
+  if(ARGC GREATER 1)
+    set(name "${ARGV1}")
+  endif()
   execute_process(COMMAND readelf -h ${file} RESULT_VARIABLE elf OUTPUT_VARIABLE header ERROR_QUIET)
   set(failed "")
   if(elf EQUAL 0)

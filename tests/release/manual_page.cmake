@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: Apache-2.0
+cmake_minimum_required(VERSION 3.25)
 # check_manual_page(program page.gz): the manual page names the commands
 # of the program's --help, and the options of --help and of each command's
 # own --help; an option the page names beyond them is one the program
@@ -47,3 +48,8 @@ function(check_manual_page program page)
   endforeach()
   message(STATUS "manual page: the commands ${commands} and the options ${page_options}, as --help has them")
 endfunction()
+
+# Run as a script: cmake -DPROGRAM=zemlink-inspect -DPAGE=zemlink-inspect.1.gz -P manual_page.cmake
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  check_manual_page(${PROGRAM} ${PAGE})
+endif()

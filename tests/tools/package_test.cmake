@@ -9,7 +9,8 @@
 #
 # With -DPREFIX=... (and no BUILD_DIR) it tests a tree already in place
 # there, such as an unpacked or installed package (-DLIBDIR=lib/<triplet>
-# for Debian's layout), in place of installing the build. The modules run
+# for Debian's layout), in place of installing the build; -DEXAMPLES=...
+# names the examples to build (the shipped ones; by default the source's). The modules run
 # from a copy in the test's own folder, so that the test writes nothing
 # into the tree it tests.
 cmake_minimum_required(VERSION 3.25)
@@ -28,10 +29,13 @@ endif()
 if(NOT LIBDIR)
   set(LIBDIR lib)
 endif()
+if(NOT EXAMPLES)
+  set(EXAMPLES ${SOURCE_DIR}/examples)
+endif()
 expect_installed(${prefix} include/zemlink.h include/zemlink_entries.h include/zemlink_params.h include/zemlink_types.h
                  ${LIBDIR}/cmake/zemlink/zemlinkConfig.cmake)
 
-set(app_args -S ${SOURCE_DIR}/examples/app -B ${WORK}/app -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
+set(app_args -S ${EXAMPLES}/app -B ${WORK}/app -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
 if(WINDOWS)
   set(modules ${prefix}/bin)
   set(suffix .dll)
@@ -56,7 +60,7 @@ run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/app)
 file(GLOB shipped ${modules}/*${suffix})
 file(COPY ${shipped} DESTINATION ${WORK}/modules)
 set(modules ${WORK}/modules)
-configure_file(${SOURCE_DIR}/examples/zemlink.ini ${modules}/zemlink.ini COPYONLY)
+configure_file(${EXAMPLES}/zemlink.ini ${modules}/zemlink.ini COPYONLY)
 set(app ${WORK}/app/zemlink-example${exe})
 
 # Device 2 is a serial-H link: only InitZEM opens that kind.
@@ -92,14 +96,14 @@ if(NOT WINDOWS AND CC AND prefix MATCHES " ")
 elseif(NOT WINDOWS AND CC)
   # The guide's pkg-config lines, run as they are written there, with the
   # prefix and the source file of this test.
-  file(READ ${SOURCE_DIR}/docs/guide.md guide)
+  file(READ ${EXAMPLES}/../docs/guide.md guide)
   string(REGEX MATCH "With pkg-config \\(Linux\\):\n\n```sh\n([^`]*)```" found "${guide}")
   if(NOT found)
     message(FATAL_ERROR "no pkg-config example in the guide")
   endif()
   set(lines "${CMAKE_MATCH_1}")
   string(REPLACE "/opt/zemlink" "${prefix}" lines "${lines}")
-  string(REPLACE " my-app.c" " '${SOURCE_DIR}/examples/app/main.c'" lines "${lines}")
+  string(REPLACE " my-app.c" " '${EXAMPLES}/app/main.c'" lines "${lines}")
   set(sanitize "")
   if(SANITIZE)
     set(sanitize -fsanitize=${SANITIZE})
