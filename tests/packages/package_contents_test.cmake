@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Checks what the packages hold, the hardening of every binary they ship
 # and the links of their documents; then builds and runs the example
-# application against them (tests/tools/package_test.cmake). On Linux,
+# application against them (tests/packages/package_test.cmake). On Linux,
 # as root: lintian on the three .deb packages, then dpkg -i, the example
 # built with CMake and with pkg-config against the installed files, the
 # manual page opened and held against --help, and the packages removed
@@ -82,7 +82,7 @@ endfunction()
 
 function(package_test prefix)
   run(${CMAKE_COMMAND} -DPREFIX=${prefix} -DSOURCE_DIR=${SOURCE_DIR} -DWORK=${WORK}/app-${ARGV1} ${ARGN}
-    -P ${SOURCE_DIR}/tests/tools/package_test.cmake)
+    -P ${SOURCE_DIR}/tests/packages/package_test.cmake)
   message(STATUS "example application built and run against ${prefix}")
 endfunction()
 
