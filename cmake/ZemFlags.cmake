@@ -2,8 +2,13 @@
 # zemlink_build_flags: the warnings, the sanitizers and the hardening that
 # every target of ours builds with, and no target of a project that adds
 # zemlink (nor GoogleTest, built beside the Windows tests).
+# A target that turns the sanitizers off itself (-fno-sanitize=all, for a
+# deliberate crash) gets zemlink_unsanitized_flags, all of it but them, as
+# usage requirements come after the target's own options.
+add_library(zemlink_unsanitized_flags INTERFACE)
 add_library(zemlink_build_flags INTERFACE)
-target_compile_options(zemlink_build_flags INTERFACE -Wall -Wextra)
+target_link_libraries(zemlink_build_flags INTERFACE zemlink_unsanitized_flags)
+target_compile_options(zemlink_unsanitized_flags INTERFACE -Wall -Wextra)
 if(ZEM_SANITIZE)
   target_compile_options(zemlink_build_flags INTERFACE
     -fsanitize=${ZEM_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -12,15 +17,15 @@ elseif(NOT WIN32)
   # The hardening Debian's dpkg-buildflags gives (hardening=+all): the
   # stack protector, fortified functions (they need the optimiser), full
   # RELRO and bind-now; executables are position-independent.
-  target_compile_options(zemlink_build_flags INTERFACE
+  target_compile_options(zemlink_unsanitized_flags INTERFACE
     -fstack-protector-strong -Wformat -Werror=format-security
     $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
-  target_link_options(zemlink_build_flags INTERFACE LINKER:-z,relro LINKER:-z,now)
+  target_link_options(zemlink_unsanitized_flags INTERFACE LINKER:-z,relro LINKER:-z,now)
 endif()
 if(WIN32)
   # Address-space randomisation and no execution of data, which the linker
   # gives by default, said so; high-entropy randomisation on 64-bit.
-  target_link_options(zemlink_build_flags INTERFACE LINKER:--dynamicbase LINKER:--nxcompat
+  target_link_options(zemlink_unsanitized_flags INTERFACE LINKER:--dynamicbase LINKER:--nxcompat
     $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},8>:LINKER:--high-entropy-va>)
 endif()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
@@ -33,7 +38,12 @@ function(zem_apply_build_flags dir)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
-      target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:zemlink_build_flags>)
+      get_target_property(own ${target} COMPILE_OPTIONS)
+      if("-fno-sanitize=all" IN_LIST own)
+        target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:zemlink_unsanitized_flags>)
+      else()
+        target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:zemlink_build_flags>)
+      endif()
     endif()
   endforeach()
   get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
