@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/json_value.hpp"
+#include "tests/support/module_files.hpp"
 #include "tools/inspect/inspect.hpp"
 
 namespace zem::test {
@@ -185,7 +186,7 @@ TEST(NearMisses, RightSpellingsAndWordsFarFromAnyKeywordAreNotNamed) {
     }
     // The example file, whose one refused device is refused on purpose.
     Output example;
-    EXPECT_EQ(RunInspect({"--json", "config", "example-config/zemlink.ini"}, example), inspect::EXIT_REFUSED);
+    EXPECT_EQ(RunInspect({"--json", "config", kHere + "example-config/zemlink.ini"}, example), inspect::EXIT_REFUSED);
     EXPECT_EQ(NearMisses(example.out), std::vector<std::string>{}) << example.out;
 }
 
