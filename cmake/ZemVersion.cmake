@@ -3,7 +3,6 @@
 # zemlink.h includes, and a version resource in each Windows binary we ship.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/templates/zemlink_version.h.in
   ${PROJECT_BINARY_DIR}/api/zemlink_version.h @ONLY)
-include_directories(${PROJECT_BINARY_DIR}/api)
 
 # zem_version_resource(target "description"): file and product version,
 # product name and description, as Explorer and installers show them.

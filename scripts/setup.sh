@@ -6,11 +6,14 @@ set -euo pipefail
 
 # clang-14 gives clang-cl, lld-14 lld-link and llvm-14 llvm-dlltool, for
 # zemlink.lib and the link test of Microsoft's kind; pkg-config, binutils
-# and unzip are for the package tests, and file for CPack, which strips the
-# binaries of the .deb packages.
+# (and the mingw ones, for the Windows binaries' headers), unzip, lintian
+# and man-db are for the package tests; file and dpkg-dev (dpkg-shlibdeps)
+# for CPack, which strips the binaries of the .deb packages and finds their
+# dependencies.
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
           clang-14 lld-14 llvm-14 libclang-rt-14-dev g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-          wine wine32 wine64 zip unzip pkg-config binutils file)
+          wine wine32 wine64 zip unzip pkg-config binutils binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+          file dpkg-dev lintian man-db)
 
 missing=()
 for p in "${packages[@]}"; do

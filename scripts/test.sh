@@ -29,13 +29,18 @@ for preset in native sanitize tsan win32 win64; do
 done
 
 echo "== packages"
+# The Linux packages come from a build of their own, installed into /usr.
+cmake --preset package-linux >/dev/null
+cmake --build --preset package-linux -j "$jobs"
 rm -rf build/packages
 cpack --preset linux >/dev/null
 cpack --preset windows >/dev/null
+cpack --preset windows-x64 >/dev/null
 ls build/packages/*.deb build/packages/*.tar.gz build/packages/*.zip
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package-linux/CMakeCache.txt)
 cmake -DPACKAGES=build/packages -DSOURCE_DIR=. -DVERSION="$version" -DWORK=build/package-contents/linux \
   -P tests/packages/package_contents_test.cmake
 cmake -DPACKAGES=build/packages -DSOURCE_DIR=. -DVERSION="$version" -DWORK=build/package-contents/windows \
   -DWINDOWS=ON -DBUILD_X86="$PWD/build/win32" -DBUILD_X64="$PWD/build/win64" \
+  -DOBJDUMP_X86=i686-w64-mingw32-objdump -DOBJDUMP_X64=x86_64-w64-mingw32-objdump \
   -P tests/packages/package_contents_test.cmake

@@ -8,7 +8,11 @@
 #         [-DTOOLCHAIN=...] [-DSANITIZE=...] [-DCC=...] [-DRUN=...] -P package_test.cmake
 #
 # With -DPREFIX=... (and no BUILD_DIR) it tests a tree already in place
-# there, such as an unpacked package, in place of installing the build.
+# there, such as an unpacked or installed package (-DLIBDIR=lib/<triplet>
+# for Debian's layout), in place of installing the build; -DEXAMPLES=...
+# names the examples to build (the shipped ones; by default the source's). The modules run
+# from a copy in the test's own folder, so that the test writes nothing
+# into the tree it tests.
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
@@ -22,10 +26,16 @@ else()
   run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 endif()
 
+if(NOT LIBDIR)
+  set(LIBDIR lib)
+endif()
+if(NOT EXAMPLES)
+  set(EXAMPLES ${SOURCE_DIR}/examples)
+endif()
 expect_installed(${prefix} include/zemlink.h include/zemlink_entries.h include/zemlink_params.h include/zemlink_types.h
-                 lib/cmake/zemlink/zemlinkConfig.cmake)
+                 ${LIBDIR}/cmake/zemlink/zemlinkConfig.cmake)
 
-set(app_args -S ${SOURCE_DIR}/examples/app -B ${WORK}/app -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
+set(app_args -S ${EXAMPLES}/app -B ${WORK}/app -G Ninja -DCMAKE_PREFIX_PATH=${prefix})
 if(WINDOWS)
   set(modules ${prefix}/bin)
   set(suffix .dll)
@@ -34,7 +44,7 @@ if(WINDOWS)
   list(APPEND app_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
   expect_installed(${prefix} bin/zemlink.dll lib/libzemlink.dll.a lib/zemlink.def)
 else()
-  set(modules ${prefix}/lib/zemlink)
+  set(modules ${prefix}/${LIBDIR}/zemlink)
   set(suffix .so)
   set(dot ./)
   set(exe "")
@@ -47,7 +57,10 @@ run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/app)
 
 # The application runs in the module folder, so that short relative names
 # reach the module (at most 79 characters) and the configuration file (27).
-configure_file(${SOURCE_DIR}/examples/zemlink.ini ${modules}/zemlink.ini COPYONLY)
+file(GLOB shipped ${modules}/*${suffix})
+file(COPY ${shipped} DESTINATION ${WORK}/modules)
+set(modules ${WORK}/modules)
+configure_file(${EXAMPLES}/zemlink.ini ${modules}/zemlink.ini COPYONLY)
 set(app ${WORK}/app/zemlink-example${exe})
 
 # Device 2 is a serial-H link: only InitZEM opens that kind.
@@ -83,14 +96,14 @@ if(NOT WINDOWS AND CC AND prefix MATCHES " ")
 elseif(NOT WINDOWS AND CC)
   # The guide's pkg-config lines, run as they are written there, with the
   # prefix and the source file of this test.
-  file(READ ${SOURCE_DIR}/docs/guide.md guide)
+  file(READ ${EXAMPLES}/../docs/guide.md guide)
   string(REGEX MATCH "With pkg-config \\(Linux\\):\n\n```sh\n([^`]*)```" found "${guide}")
   if(NOT found)
     message(FATAL_ERROR "no pkg-config example in the guide")
   endif()
   set(lines "${CMAKE_MATCH_1}")
   string(REPLACE "/opt/zemlink" "${prefix}" lines "${lines}")
-  string(REPLACE " my-app.c" " '${SOURCE_DIR}/examples/app/main.c'" lines "${lines}")
+  string(REPLACE " my-app.c" " '${EXAMPLES}/app/main.c'" lines "${lines}")
   set(sanitize "")
   if(SANITIZE)
     set(sanitize -fsanitize=${SANITIZE})
