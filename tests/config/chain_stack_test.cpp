@@ -4,19 +4,18 @@
 // small stack: the chain's stack use does not grow with its length.
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-#  include <pthread.h>
-#  include <sys/stat.h>
+#include <pthread.h>
+#include <sys/stat.h>
 
-#  include <cstdio>
-#  include <cstring>
-#  include <string>
-#  include <vector>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
-#  include "core/link_handle.hpp"
-#  include "core/sanitizer_build.hpp"
-#  include "tests/support/module_files.hpp"
-#  include "zemlink.h"
+#include "core/link_handle.hpp"
+#include "core/sanitizer_build.hpp"
+#include "tests/support/module_files.hpp"
+#include "zemlink.h"
 
 namespace zem::test {
 namespace {
@@ -110,4 +109,3 @@ TEST_F(LongChain, UsesWellBelow64KilobytesOfStack) {
 
 }  // namespace
 }  // namespace zem::test
-#endif

@@ -6,16 +6,15 @@
 // controlling terminal to begin with.
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-#  include <fcntl.h>
-#  include <stdlib.h>
-#  include <sys/wait.h>
-#  include <unistd.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#  include <cerrno>
-#  include <cstring>
+#include <cerrno>
+#include <cstring>
 
-#  include "zemlink.h"
+#include "zemlink.h"
 
 namespace zem::test {
 namespace {
@@ -61,4 +60,3 @@ TEST(ConfigTerminal, ATerminalAsTheConfigurationIsNotOpenedAndDoesNotBecomeTheCo
 
 }  // namespace
 }  // namespace zem::test
-#endif

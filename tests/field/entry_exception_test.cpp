@@ -11,7 +11,7 @@
 
 #include "core/link_handle.hpp"
 #include "tests/field/callback_module.h"
-#include "tests/field/finish_or_fail.hpp"
+#include "tests/support/finish_or_fail.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 
@@ -46,6 +46,13 @@ void ZEM_CALL ThrowOnce(uint16_t, int32_t from) {
 class EntryException : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
+#if defined(_WIN32) && !defined(_WIN64)
+        // Here each module unwinds by tables its own runtime keeps: the
+        // callback's exception cannot pass the module's frames, and the
+        // process ends there. The library's frames are tested on the fake
+        // loader (lifecycle_exception_test.cpp).
+        GTEST_SKIP() << "an exception does not cross modules of runtimes of their own on 32-bit Windows";
+#endif
         ASSERT_EQ(GetParam().setFile(module.c_str()), 0);
         ASSERT_EQ(SetUsb98DLL(module.c_str()), 0);
         ASSERT_EQ(GetParam().open(&first, &params), 0);

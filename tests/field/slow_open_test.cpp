@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "tests/field/callback_module.h"
-#include "tests/field/finish_or_fail.hpp"
+#include "tests/support/finish_or_fail.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 
