@@ -35,7 +35,7 @@ cpack --preset windows >/dev/null
 ls build/packages/*.deb build/packages/*.tar.gz build/packages/*.zip
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)
 cmake -DPACKAGES=build/packages -DSOURCE_DIR=. -DVERSION="$version" -DWORK=build/package-contents/linux \
-  -P tests/release/package_contents_test.cmake
+  -P tests/packages/package_contents_test.cmake
 cmake -DPACKAGES=build/packages -DSOURCE_DIR=. -DVERSION="$version" -DWORK=build/package-contents/windows \
   -DWINDOWS=ON -DBUILD_X86="$PWD/build/win32" -DBUILD_X64="$PWD/build/win64" \
-  -P tests/release/package_contents_test.cmake
+  -P tests/packages/package_contents_test.cmake

@@ -6,4 +6,4 @@
 # hand: scripts/wine-prefix.sh build/win32
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-exec cmake -DBUILD_DIR="$(cd "$1" && pwd)" -P "$here/tests/release/wine_prefix.cmake"
+exec cmake -DBUILD_DIR="$(cd "$1" && pwd)" -P "$here/tests/support/wine_prefix.cmake"

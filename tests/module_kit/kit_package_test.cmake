@@ -207,7 +207,7 @@ set(CMAKE_C_STANDARD_LIBRARIES \"\" CACHE STRING \"\" FORCE)
 endif()
 
 # A program against the installed library, on the skeleton.
-run(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/kit/app -B ${WORK}/app ${configure_args})
+run(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/module_kit/app -B ${WORK}/app ${configure_args})
 run(COMMAND ${CMAKE_COMMAND} --build ${WORK}/app)
 file(COPY ${WORK}/app/kit-app${exe} DESTINATION ${run_dir})
 if(WINDOWS)

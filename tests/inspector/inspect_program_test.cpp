@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/tools/json_value.hpp"
-#include "tests/tools/run_program.hpp"
+#include "tests/support/json_value.hpp"
+#include "tests/support/run_program.hpp"
 
 namespace zem::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "tests/support/module_files.hpp"
-#include "tests/tools/foreign_headers.hpp"
-#include "tests/tools/json_value.hpp"
+#include "tests/support/foreign_headers.hpp"
+#include "tests/support/json_value.hpp"
 #include "tools/inspect/inspect.hpp"
 
 namespace zem::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/config/corpus/ini_corpus.hpp"
-#include "tests/tools/json_value.hpp"
+#include "tests/support/json_value.hpp"
 #include "tools/inspect/inspect.hpp"
 
 namespace zem::test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/field/callback_module.h"
+#include "tests/lifecycle/callback_module.h"
 #include "tests/support/finish_or_fail.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"

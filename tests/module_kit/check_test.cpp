@@ -10,8 +10,8 @@
 #include "block_recorder.h"
 #include "core/platform.hpp"
 #include "tests/support/module_files.hpp"
-#include "tests/tools/json_value.hpp"
-#include "tests/tools/run_program.hpp"
+#include "tests/support/json_value.hpp"
+#include "tests/support/run_program.hpp"
 #include "tools/inspect/check_hooks.hpp"
 #include "tools/inspect/inspect.hpp"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tests/tools/run_program.hpp"
+#include "tests/support/run_program.hpp"
 
 #include <cstdio>
 #include <fstream>

@@ -14,7 +14,7 @@
 #include "core/platform.hpp"
 #include "tests/support/debug_switch.hpp"
 #include "tests/support/module_files.hpp"
-#include "tests/tools/foreign_headers.hpp"
+#include "tests/support/foreign_headers.hpp"
 #include "zemlink.h"
 
 namespace zem::test {

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
 # Checks what the packages hold, then unpacks them and builds and runs the
-# example application against the unpacked files (tests/tools/
+# example application against the unpacked files (tests/packages/
 # package_test.cmake): on Linux the two .deb packages, unpacked with
 # dpkg -x into a scratch root, with CMake and with pkg-config; on Windows
 # each zip, under Wine.
@@ -45,7 +45,7 @@ endfunction()
 
 function(package_test prefix)
   run(${CMAKE_COMMAND} -DPREFIX=${prefix} -DSOURCE_DIR=${SOURCE_DIR} -DWORK=${WORK}/app-${ARGV1} ${ARGN}
-    -P ${SOURCE_DIR}/tests/tools/package_test.cmake)
+    -P ${SOURCE_DIR}/tests/packages/package_test.cmake)
   message(STATUS "example application built and run against ${prefix}")
 endfunction()
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/field/callback_module.h"
+#include "tests/lifecycle/callback_module.h"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 
