@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // A C++ exception out of a module's open or close entry, on the fake
-// loader, whose modules live in the test program itself: on every platform
-// the exception passes the library's frames with their cleanups, and the
+// loader, whose modules live in the test program itself: the exception
+// passes the library's frames with their cleanups, and the
 // kind is left as a failed call leaves it, usable from every thread, its
 // module unloaded by the last close.
 #include <gtest/gtest.h>
@@ -90,6 +90,10 @@ protected:
 };
 
 TEST_P(LifecycleException, LeavesTheKindAsAFailedCallDoes) {
+#if defined(_WIN32) && !defined(_WIN64)
+    // The library's frames have no cleanups here (core/CMakeLists.txt).
+    GTEST_SKIP() << "32-bit Windows: no exception leaves a module of a runtime of its own";
+#endif
     const ThrowCase& c = GetParam();
     LinkParams params{};
     LinkHandle first = 0, second = 0;
