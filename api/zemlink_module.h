@@ -95,7 +95,7 @@ ZEM_ENTRIES(ZEM_FUNCTION_TYPEDEF)
  *    thread, in parallel with the module's other entries.
  *  - No entry lets a C++ exception out: catch everything inside it and
  *    return a result of your own. (On 32-bit Windows one ends the process
- *    inside the module; elsewhere the library lets it pass unharmed, but
+ *    inside the module; on Linux the library lets it pass unharmed, but
  *    the application is not ready for it.)
  *  - Do not load other libraries, start threads or call the library in
  *    DllMain or a constructor.

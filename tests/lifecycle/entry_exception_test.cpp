@@ -46,12 +46,11 @@ void ZEM_CALL ThrowOnce(uint16_t, int32_t from) {
 class EntryException : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
-#if defined(_WIN32) && !defined(_WIN64)
-        // Here each module unwinds by tables its own runtime keeps: the
-        // callback's exception cannot pass the module's frames, and the
-        // process ends there. The library's frames are tested on the fake
-        // loader (lifecycle_exception_test.cpp).
-        GTEST_SKIP() << "an exception does not cross modules of runtimes of their own on 32-bit Windows";
+#if defined(_WIN32)
+        // The library's frames are built without cleanups on Windows
+        // (core/CMakeLists.txt); on 32-bit Windows the callback's exception
+        // could not even pass a module of a runtime of its own.
+        GTEST_SKIP() << "Windows builds: the library's frames are built without cleanups";
 #endif
         ASSERT_EQ(GetParam().setFile(module.c_str()), 0);
         ASSERT_EQ(SetUsb98DLL(module.c_str()), 0);

@@ -90,9 +90,9 @@ protected:
 };
 
 TEST_P(LifecycleException, LeavesTheKindAsAFailedCallDoes) {
-#if defined(_WIN32) && !defined(_WIN64)
+#if defined(_WIN32)
     // The library's frames have no cleanups here (core/CMakeLists.txt).
-    GTEST_SKIP() << "32-bit Windows: no exception leaves a module of a runtime of its own";
+    GTEST_SKIP() << "Windows builds: the library's frames are built without cleanups";
 #endif
     const ThrowCase& c = GetParam();
     LinkParams params{};
