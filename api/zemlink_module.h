@@ -101,6 +101,17 @@ ZEM_ENTRIES(ZEM_FUNCTION_TYPEDEF)
  *    DllMain or a constructor.
  */
 
+/*
+ * Calls back into the library. An entry may call the library's exports
+ * (found at run time, since a module does not include zemlink.h), but:
+ *  - never close the link the entry is running for: its close entry
+ *    would take the link away under the entry that is still using it;
+ *  - never close the last link of the module's own kind from inside one
+ *    of its entries: the library unloads the module at once, and the
+ *    entry returns into code that is gone.
+ * Leave such a close to the application, after the entry has returned.
+ */
+
 /* ZEM_INDEX_<name>: an entry's place in the entry list. */
 enum {
 #define ZEM_ENTRY_INDEX(name, group, shape) ZEM_INDEX_##name,

@@ -15,8 +15,13 @@
 # ENTRIES  further exported entries, for sources that define entries some
 #          other way (extern "C", ZEM_CALL and ZEM_MODULE_EXPORT, as
 #          ZEM_MODULE_ENTRY gives them); ALL for all of them. EXCEPT takes
-#          names off again. On Linux each build checks that the module
-#          exports every entry of the list (on Windows the linker does).
+#          names off again. Each build checks that every entry of the
+#          list is defined as the library calls it (C linkage, visible,
+#          on 32-bit Windows stdcall) and fails otherwise, naming each
+#          entry that is not and the fix.
+#
+# zemlink_module_skeleton(KIND kind OUTPUT file) (below) writes the source
+# of a module for one open to start from.
 #
 # On Windows the entries are exported under their plain names by a
 # generated .def file (on 32-bit Windows mapped from the stdcall symbols,
@@ -31,33 +36,75 @@
 # headers zemlink_entries.h and zemlink_opens.h, the lists the library is
 # built from.
 
-# Run as a script after each Linux build of a module (see the end of
-# zemlink_add_module): every entry of its export list must be among the
-# module's dynamic symbols, else the build fails with the reason and the
-# module file is removed.
-if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_MODULE)
-  execute_process(COMMAND ${ZEMLINK_NM} -D --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE dynamic)
-  execute_process(COMMAND ${ZEMLINK_NM} --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE all ERROR_QUIET)
+# Run as a script by each build of a module (see the end of
+# zemlink_add_module): every entry of its export list must be defined as
+# the library calls it, else the build fails, naming each entry that is
+# not and the fix. On Linux after the link, from the module's symbols
+# (the module file is then removed); on Windows before the link, from the
+# objects' symbols, since the linker would otherwise export a cdecl
+# function under a stdcall name ("resolving _X@8 by linking to _X") or
+# answer C++ names with a bare "cannot export". There an entry that no
+# object defines is left to the linker: it may come from a library.
+#   ZEMLINK_CHECK_ENTRIES: Name or, on 32-bit Windows, Name@bytes, comma-separated
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ZEMLINK_CHECK_ENTRIES)
+  if(DEFINED ZEMLINK_CHECK_MODULE)
+    execute_process(COMMAND ${ZEMLINK_NM} -D --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE dynamic)
+    execute_process(COMMAND ${ZEMLINK_NM} --defined-only ${ZEMLINK_CHECK_MODULE} OUTPUT_VARIABLE all ERROR_QUIET)
+  else()
+    execute_process(COMMAND ${ZEMLINK_NM} --defined-only ${ZEMLINK_CHECK_OBJECTS} OUTPUT_VARIABLE all ERROR_QUIET)
+  endif()
   string(REPLACE "," ";" entries "${ZEMLINK_CHECK_ENTRIES}")
   set(reasons "")
-  foreach(name IN LISTS entries)
-    if(dynamic MATCHES " [TW] ${name}\n")
-      continue()
-    endif()
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "@.*" "" name "${entry}")
     string(LENGTH "${name}" length)
-    if(all MATCHES " [TtWw] (_Z${length}${name}[A-Za-z0-9_]*)\n")
-      list(APPEND reasons "${name} has C++ linkage (${CMAKE_MATCH_1}): declare it extern \"C\"")
-    elseif(all MATCHES " [tw] ${name}\n")
-      list(APPEND reasons "${name} is not visible outside the module (the helper compiles with hidden visibility): mark it ZEM_MODULE_EXPORT")
-    else()
-      list(APPEND reasons "${name} is not defined")
+    set(cxx "_Z${length}${name}[A-Za-z0-9_]*")
+    set(mangled "")  # the entry's C++ name, where it has one
+    if(DEFINED ZEMLINK_CHECK_MODULE)  # Linux
+      if(dynamic MATCHES " [TW] ${name}\n")
+        continue()
+      elseif(all MATCHES " [TtWw] (${cxx})\n")
+        set(mangled ${CMAKE_MATCH_1})
+      elseif(all MATCHES " [tw] ${name}\n")
+        set(reason "is not visible outside the module (the helper compiles with hidden visibility): mark it ZEM_MODULE_EXPORT")
+      else()
+        set(reason "is not defined")
+      endif()
+    else()  # Windows: COFF symbols, with an underscore in front on 32-bit Windows
+      string(REGEX MATCH "@[0-9]+$" bytes "${entry}")
+      if(bytes)
+        set(under _)
+      else()
+        set(under "")
+      endif()
+      if(all MATCHES " T ${under}${name}${bytes}\n")
+        continue()
+      elseif(all MATCHES " T ${under}(${cxx})(@[0-9]+)?\n")
+        set(mangled ${CMAKE_MATCH_1})
+      elseif(all MATCHES " T (\\?${name}@@[^\n]*)\n")  # Microsoft's C++ names
+        set(mangled ${CMAKE_MATCH_1})
+      elseif(bytes AND all MATCHES " T _${name}\n")
+        string(SUBSTRING "${bytes}" 1 -1 bytes)
+        set(reason "is not stdcall, so it would leave its ${bytes} bytes of arguments on the caller's stack: declare it with ZEM_CALL")
+      elseif(bytes AND all MATCHES " T _${name}@([0-9]+)\n")
+        string(SUBSTRING "${bytes}" 1 -1 bytes)
+        set(reason "takes ${CMAKE_MATCH_1} bytes of arguments, its prototype ${bytes}: give it the prototype's parameters")
+      else()
+        continue()
+      endif()
     endif()
+    if(mangled)
+      set(reason "has C++ linkage (${mangled}): declare it extern \"C\"")
+    endif()
+    list(APPEND reasons "${name} ${reason}")
   endforeach()
   if(reasons)
-    file(REMOVE ${ZEMLINK_CHECK_MODULE})
+    if(DEFINED ZEMLINK_CHECK_MODULE)
+      file(REMOVE ${ZEMLINK_CHECK_MODULE})
+    endif()
     list(JOIN reasons "\n  " reasons)
     message(FATAL_ERROR "zemlink_add_module(${ZEMLINK_CHECK_NAME}): the module does not export the entries of its "
-      "export list under their plain names:\n  ${reasons}\nDefine each entry with ZEM_MODULE_ENTRY(Name) of "
+      "export list as the library calls them:\n  ${reasons}\nDefine each entry with ZEM_MODULE_ENTRY(Name) of "
       "zemlink_module.h, which gives all of it, or leave it out of ENTRIES.")
   endif()
   return()
@@ -217,12 +264,15 @@ function(zemlink_add_module)
   if(WIN32)
     set(def_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.def)
     set(body "")
+    set(symbols "")  # what the objects must define, for the check before the link
     foreach(name IN LISTS exported)
       if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         math(EXPR bytes "${ZEMLINK_WORDS_${name}} * 4")
         string(APPEND body "    ${name} = ${name}@${bytes}\n")
+        list(APPEND symbols ${name}@${bytes})
       else()
         string(APPEND body "    ${name}\n")
+        list(APPEND symbols ${name})
       endif()
     endforeach()
     # Rewritten only when it changes, so that a new configure relinks nothing.
@@ -243,6 +293,22 @@ function(zemlink_add_module)
       set_property(TARGET ${ARG_NAME} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
     else()
       target_link_options(${ARG_NAME} PRIVATE -Wl,--kill-at)
+      if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        # A stdcall name of the export list that only a cdecl function
+        # answers (from a library, which the check below does not see)
+        # fails the link rather than the caller's stack.
+        target_link_options(${ARG_NAME} PRIVATE -Wl,--disable-stdcall-fixup)
+      endif()
+    endif()
+    # Microsoft's linkers as well take a cdecl or C++ function for an
+    # entry of the .def; with their tools the check needs an nm (clang-cl
+    # brings llvm-nm).
+    if(CMAKE_NM AND symbols)
+      list(JOIN symbols "," entries)
+      add_custom_command(TARGET ${ARG_NAME} PRE_LINK
+        COMMAND ${CMAKE_COMMAND} "-DZEMLINK_CHECK_OBJECTS=$<TARGET_OBJECTS:${ARG_NAME}>" -DZEMLINK_NM=${CMAKE_NM}
+          -DZEMLINK_CHECK_NAME=${ARG_NAME} -DZEMLINK_CHECK_ENTRIES=${entries} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+        VERBATIM)
     endif()
     if(CMAKE_C_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_link_options(${ARG_NAME} PRIVATE -static -static-libgcc -static-libstdc++)
@@ -258,5 +324,169 @@ function(zemlink_add_module)
           -DZEMLINK_CHECK_NAME=${ARG_NAME} -DZEMLINK_CHECK_ENTRIES=${entries} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
         VERBATIM)
     endif()
+  endif()
+endfunction()
+
+# zemlink_module_skeleton(KIND kind OUTPUT file [REPLACE])
+#
+# Writes the C source of a module for one open (the KIND words of
+# zemlink_add_module) that builds and passes `zemlink-inspect check` as it
+# stands: every entry the open requires, each defined with
+# ZEM_MODULE_ENTRY, a table of links by instance number, and an answer of
+# the module's own to an instance it did not give out. The entries and
+# their parameters come from zemlink_entries.h and zemlink_opens.h. A
+# relative OUTPUT is in the current source folder. An existing file is
+# the module writer's and is left as it is; with REPLACE (for a skeleton
+# in the build folder) it is written again when the lists change.
+function(zemlink_module_skeleton)
+  cmake_parse_arguments(ARG "REPLACE" "KIND;OUTPUT" "" ${ARGN})
+  if(NOT ZEMLINK_ENTRIES)  # called from a folder above the one that included this file
+    get_property(ZEMLINK_MODULE_INCLUDE_DIR GLOBAL PROPERTY ZEMLINK_MODULE_INCLUDE_DIR)
+    _zemlink_read_lists()
+  endif()
+  if(NOT ARG_OUTPUT OR NOT ARG_KIND IN_LIST ZEMLINK_KINDS)
+    list(JOIN ZEMLINK_KINDS ", " known)
+    message(FATAL_ERROR "zemlink_module_skeleton: give OUTPUT and a KIND of ${known}")
+  endif()
+  get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(EXISTS "${output}" AND NOT ARG_REPLACE)
+    return()
+  endif()
+
+  # The parameter list of each shape (ZEM_PARAMS_<shape>), each entry's
+  # shape, and the open's row: its name, open entry and close entry.
+  set(entries_h "${ZEMLINK_MODULE_INCLUDE_DIR}/zemlink_entries.h")
+  set(id "[A-Za-z_0-9]+")
+  file(STRINGS ${entries_h} rows REGEX "^#define ZEM_PARAMS_${id} ")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "^#define ZEM_PARAMS_(${id}) +(.*[^ ]) *$" _ "${row}")
+    set(params_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endforeach()
+  file(STRINGS ${entries_h} rows REGEX "^ +X\\(${id}, +${id}, +${id}\\)")
+  string(REPLACE "\\" "" rows "${rows}")  # the macro's line ends
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "X\\((${id}), +${id}, +(${id})\\)" _ "${row}")
+    set(shape_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  endforeach()
+  file(STRINGS "${ZEMLINK_MODULE_INCLUDE_DIR}/zemlink_opens.h" rows REGEX "^ +X\\(${id}, +\"${ARG_KIND}\"")
+  string(REGEX REPLACE "[ \"]" "" row "${rows}")
+  string(REPLACE "\\" "" row "${row}")
+  string(REGEX REPLACE "^X\\((.*)\\).*$" "\\1" row "${row}")
+  string(REPLACE "," ";" columns "${row}")
+  list(GET columns 0 open)
+  list(GET columns 4 close_entry)
+
+  set(count 0)
+  set(body "")
+  foreach(group IN LISTS ZEMLINK_REQUIRED_${ARG_KIND})
+    if(group MATCHES "^Own")
+      string(APPEND body "\n/* ---- Open and close ---------------------------------------------------- */\n")
+    else()
+      string(APPEND body "\n/* ---- The ${group} entries ---- */\n")
+    endif()
+    foreach(name IN LISTS ZEMLINK_ENTRIES_${group})
+      math(EXPR count "${count} + 1")
+      set(shape ${shape_${name}})
+      string(APPEND body "\nZEM_MODULE_ENTRY(${name})(${params_${shape}}) {\n")
+      if(shape STREQUAL "Open")
+        string(APPEND body "    return OpenLink(link, (const LinkParams*)params);\n}\n")
+        continue()
+      elseif(name STREQUAL close_entry)
+        string(APPEND body "    return CloseLink(instance);\n}\n")
+        continue()
+      endif()
+      string(APPEND body "    Link* link = FindLink(instance);\n    if (link == NULL) return SKELETON_NOT_OPEN;\n")
+      # The further parameters, unused until the body is written.
+      string(REPLACE "," ";" params "${params_${shape}}")
+      list(REMOVE_AT params 0)
+      foreach(param IN LISTS params)
+        string(REGEX MATCH "${id}$" param "${param}")
+        string(APPEND body "    (void)${param};\n")
+      endforeach()
+      string(APPEND body "    return 0;\n}\n")
+    endforeach()
+  endforeach()
+
+  string(CONFIGURE [[
+// SPDX-License-Identifier: Apache-2.0
+/*
+ * A device module for the @ARG_KIND@ open (@open@), as
+ * zemlink_module_skeleton wrote it from the kit's entry list: the @count@
+ * entries that open requires, each answering as an adapter with nothing to
+ * do would. Replace the bodies with the adapter's work; keep the
+ * prototypes, which ZEM_MODULE_ENTRY holds to the contract.
+ *
+ * Build it with zemlink_add_module(NAME ... KIND @ARG_KIND@ SOURCES ...) and
+ * check it with `zemlink-inspect check MODULE --kind @ARG_KIND@ --calls`.
+ */
+#include <stddef.h>
+
+#include <zemlink_module.h>
+
+/* Results of this module's own. Values apart from the library's ERR_ codes
+   let the application tell who refused. */
+enum {
+    SKELETON_NOT_OPEN = 100,     /* an instance number this module never gave out */
+    SKELETON_NO_INSTANCE = 101,  /* every instance number is taken */
+    SKELETON_BAD_ARGUMENT = 102  /* an open without a handle word or block */
+};
+
+/* One record per link, by instance number 1..MAX_LINKS; 0 is never given
+   out. Keep a link's state here, not in globals: calls on distinct links
+   may come on distinct threads at once, and the library unloads the module
+   after the last close and loads it afresh at the next open. The library
+   runs no two opens or closes of one kind at once, and calls on a link come
+   only between its open and its close, so a plain flag does. */
+#define MAX_LINKS 8
+typedef struct Link {
+    unsigned char open;
+    /* the link's adapter state */
+} Link;
+static Link links[MAX_LINKS + 1];
+
+/* The open link of an instance number, or NULL for one this module did
+   not give out or has taken back: answer that with a result of the
+   module's own, never trust it. */
+static Link* FindLink(uint16_t instance) {
+    return instance >= 1 && instance <= MAX_LINKS && links[instance].open ? &links[instance] : NULL;
+}
+
+/* params is the application's LinkParams block (zemlink_params.h), in the
+   layout of this kind. Write the instance number, and nothing else, into
+   the handle word: the library adds the kind bits. */
+static int32_t OpenLink(LinkHandle* handle, const LinkParams* params) {
+    if (handle == NULL || params == NULL) return SKELETON_BAD_ARGUMENT;
+    for (uint16_t instance = 1; instance <= MAX_LINKS; ++instance) {
+        if (!links[instance].open) {
+            /* Open the adapter here. */
+            links[instance].open = 1;
+            *handle = (LinkHandle)instance;
+            return 0;
+        }
+    }
+    return SKELETON_NO_INSTANCE;
+}
+
+/* May be called with an instance that is not open. After a 0 for the last
+   open link the library unloads the module at once. */
+static int32_t CloseLink(uint16_t instance) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    /* Close the adapter here. */
+    link->open = 0;
+    return 0;
+}
+
+/* Each entry gets the instance number first, then the application's
+   arguments at their widths. A Word32 is a number or the address of an
+   application record, as the operation defines it; the library never
+   reads it. */
+@body@]] content @ONLY)
+  set(old "")
+  if(EXISTS "${output}")
+    file(READ "${output}" old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE "${output}" "${content}")
   endif()
 endfunction()

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/platform.hpp"
+#include "links/config_keywords.hpp"
 #include "links/config_reads.hpp"
 
 namespace zem {
@@ -128,33 +129,6 @@ bool HasAny(const char* text, const char* const (&words)[N]) {
     return false;
 }
 
-constexpr const char* kKindWords[] = {"COM", "ISA", "PC_CARD", "TCP/IP", "USB"};
-constexpr const char* kSerialHWords[] = {"/H", "/h", "IV"};
-constexpr const char* kSerialNWords[] = {"Industrial", "INDUSTRIAL", "industrial"};
-constexpr const char* kWirelessWords[] = {"MillitaryW", "MILLITARYW", "millitaryw"};
-constexpr const char* kPortWords[] = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"};
-
-struct BaudWord {
-    const char* word;
-    uint8_t code;
-};
-struct BaudTable {
-    const BaudWord* words;
-    int count;
-    uint8_t fallback;
-};
-// In the order they are tested: the first one found decides.
-constexpr BaudWord kIndustrialBaudWords[] = {
-    {"B1200", 0},  {"B2400", 1},  {"B4800", 2},  {"B9600", 3},  {"B14400", 4},
-    {"B19200", 5}, {"B28800", 6}, {"B38400", 7}, {"B57600", 8}, {"B115200", 9},
-};
-constexpr BaudWord kStandardBaudWords[] = {
-    {"B9600", 0},  {"B19200", 1},  {"B28800", 2},  {"B38400", 3},
-    {"B57600", 4}, {"B115200", 5}, {"B230400", 6}, {"B460800", 7},
-};
-constexpr BaudTable kIndustrialBauds{kIndustrialBaudWords, 10, 3};
-constexpr BaudTable kStandardBauds{kStandardBaudWords, 8, 5};
-
 uint8_t BaudCode(const char* text, const BaudTable& table) {
     for (int i = 0; i < table.count; ++i)
         if (Has(text, table.words[i].word)) return table.words[i].code;
@@ -224,13 +198,13 @@ int32_t ParseSerial(AdapterConfig& config, ConfigTrace& trace) {
     SerialParams& serial = config.Params.Serial;
     serial.ComPort = port;
     if (kind == CONFIG_SERIAL_H || kind == CONFIG_WIRELESS) {
-        if (const char* modem = strstr(text, "Modem")) {
+        if (const char* modem = strstr(text, kModemWord)) {
             for (size_t i = 0; i < sizeof(serial.ModemText) && modem[i] != '\0' && modem[i] != ','; ++i)
                 serial.ModemText[i] = modem[i];
         }
     }
     serial.BaudCode = BaudCode(text, kind == CONFIG_SERIAL_N ? kIndustrialBauds : kStandardBauds);
-    serial.PollFlag = Has(text, "POLL") ? 1 : 0;
+    serial.PollFlag = Has(text, kPollWord) ? 1 : 0;
     config.ConfigKind = kind;
     return 0;
 }
@@ -238,13 +212,13 @@ int32_t ParseSerial(AdapterConfig& config, ConfigTrace& trace) {
 // "0x" and "IP=" are sought in the parameter string and then in the second
 // place (a device entry's description).
 int32_t ParsePCCard(AdapterConfig& config, const char* second, ConfigTrace& trace) {
-    const char* hex = strstr(config.ParamString, "0x");
-    if (hex == nullptr && second != nullptr) hex = strstr(second, "0x");
-    if (hex == nullptr) return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeywordMissing, "0x", nullptr);
+    const char* hex = strstr(config.ParamString, kCardWord);
+    if (hex == nullptr && second != nullptr) hex = strstr(second, kCardWord);
+    if (hex == nullptr) return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeywordMissing, kCardWord, nullptr);
     uint16_t hexValue = 0;
     int16_t decValue = 0;
-    if (ScanCardNumbers(hex + 2, hexValue, decValue) == 0)
-        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::ScanMismatch, "0x", hex + 2);
+    if (ScanCardNumbers(hex + strlen(kCardWord), hexValue, decValue) == 0)
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::ScanMismatch, kCardWord, hex + strlen(kCardWord));
     config.ConfigKind = CONFIG_PCCARD;
     config.Params.PCCard.CardHexValue = hexValue;
     config.Params.PCCard.CardDecValue = static_cast<uint8_t>(decValue);
@@ -254,28 +228,28 @@ int32_t ParsePCCard(AdapterConfig& config, const char* second, ConfigTrace& trac
 int32_t ParseTcpIp(AdapterConfig& config, const char* second, ConfigTrace& trace) {
     // "PORT=" only counts in the string that gave "IP=".
     const char* where = config.ParamString;
-    const char* ip = strstr(where, "IP=");
-    if (ip == nullptr && second != nullptr) ip = strstr(where = second, "IP=");
-    if (ip == nullptr) return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeywordMissing, "IP=", nullptr);
+    const char* ip = strstr(where, kAddressWord);
+    if (ip == nullptr && second != nullptr) ip = strstr(where = second, kAddressWord);
+    if (ip == nullptr) return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeywordMissing, kAddressWord, nullptr);
 
     int32_t octets[4] = {};
-    if (ScanDotted(ip + 3, octets) == 0)
-        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::ScanMismatch, "IP=", ip + 3);
+    if (ScanDotted(ip + strlen(kAddressWord), octets) == 0)
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::ScanMismatch, kAddressWord, ip + strlen(kAddressWord));
     TcpIpParams& tcp = config.Params.TcpIp;
     for (int i = 0; i < 4; ++i) tcp.IpAddress[i] = static_cast<uint8_t>(octets[i]);
 
-    const char* port = strstr(where, "PORT=");
-    if (port == nullptr) return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeywordMissing, "PORT=", nullptr);
+    const char* port = strstr(where, kTcpPortWord);
+    if (port == nullptr) return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeywordMissing, kTcpPortWord, nullptr);
     int32_t portNumber = 0;
-    if (ScanDecimal(port + 5, portNumber) == 0)
-        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::ScanMismatch, "PORT=", port + 5);
+    if (ScanDecimal(port + strlen(kTcpPortWord), portNumber) == 0)
+        return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::ScanMismatch, kTcpPortWord, port + strlen(kTcpPortWord));
     tcp.TcpPort = portNumber;
     config.ConfigKind = CONFIG_TCPIP;
     return 0;
 }
 
 int32_t ParseUsb(AdapterConfig& config) {
-    config.Params.Usb.HighSpeedFlag = Has(config.ParamString, "HighSpeed") ? 1 : 0;
+    config.Params.Usb.HighSpeedFlag = Has(config.ParamString, kHighSpeedWord) ? 1 : 0;
     config.ConfigKind = CONFIG_USB;
     return 0;
 }
@@ -293,7 +267,7 @@ int32_t ParseParams(AdapterConfig& config, const char* second, ConfigTrace& trac
 
 // The device entry's "DI": which section supplies the replacement.
 void NameReplacementSection(SectionName& out, const char* params, const SectionName& deviceSection) {
-    const char* behind = strstr(params, "DI") + 2;
+    const char* behind = strstr(params, kReplacementWord) + strlen(kReplacementWord);
     int32_t adapter = 0;
     if (ScanDecimal(behind, adapter) == 1) NameSection(out, "ZEMInformation", adapter);
     else CopyText(out, deviceSection);
@@ -317,7 +291,7 @@ int32_t ReadDeviceEntry(AdapterConfig& config, const Source& source, ConfigTrace
     if (IsMissing(config.ParamString))
         return Refuse(trace, ERR_BAD_CONFIG, ConfigReason::KeyMissing, "DeviceParams", nullptr);
 
-    if (Has(config.ParamString, "DI")) {
+    if (Has(config.ParamString, kReplacementWord)) {
         SectionName replacement;
         NameReplacementSection(replacement, config.ParamString, section);
         CopyText(trace.section, replacement);
@@ -404,7 +378,7 @@ void ReadAheadDevices(ConfigReads& reads, const char* fileName, int first, int l
             complete = complete && !IsMissing(value);
         }
         // value holds the device's parameters.
-        if (!complete || !Has(value, "DI")) continue;
+        if (!complete || !Has(value, kReplacementWord)) continue;
         NameReplacementSection(lookups[n].section, value, section);
         lookups[n++].key = "ZEMParams";
     }

@@ -17,6 +17,7 @@
 
 #include "core/platform.hpp"
 #include "core/sanitizer_build.hpp"
+#include "platform/module_folder_posix.hpp"
 #include "platform/profile_reader.hpp"
 
 namespace zem {
@@ -35,7 +36,9 @@ public:
     ModuleHandle OpenModule(const char* fileName) override {
         // dlopen("") hands back the program itself, which is no module.
         if (fileName == nullptr || fileName[0] == '\0') return nullptr;
-        return dlopen(fileName, kOpenFlags);
+        ModuleHandle module = dlopen(fileName, kOpenFlags);
+        if (module == nullptr) module = OpenFromModuleFolder(fileName, kOpenFlags);
+        return module;
     }
     EntryAddress FindEntry(ModuleHandle module, const char* name) override {
         return reinterpret_cast<EntryAddress>(dlsym(module, name));
@@ -51,6 +54,7 @@ public:
         const char* reason = dlerror();
         if (reason == nullptr && (fileName == nullptr || fileName[0] == '\0')) reason = "an empty file name";
         snprintf(out, size, "%s", reason != nullptr ? reason : "");
+        AddModuleFolderNote(fileName, out, size);
     }
     void ModulePath(ModuleHandle module, char* out, uint32_t size) override {
         if (size == 0) return;

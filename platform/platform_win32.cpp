@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/platform.hpp"
+#include "platform/module_search_win32.hpp"
 
 namespace zem {
 
@@ -14,7 +15,7 @@ namespace {
 class Win32Platform final : public Platform {
 public:
     ModuleHandle OpenModule(const char* fileName) override {
-        HMODULE module = LoadLibraryA(fileName);
+        HMODULE module = static_cast<HMODULE>(LoadModuleSafely(fileName));
         // Values of 32 or less are error codes of the old loader, not modules.
         if (reinterpret_cast<uintptr_t>(module) <= 32) return nullptr;
         return module;
@@ -56,6 +57,7 @@ public:
         }
         while (n > 0 && out[n - 1] == ' ') --n;
         out[n < size ? n : size - 1] = '\0';
+        AddBareNameNotes(fileName, code, out, size);
     }
     void ModulePath(ModuleHandle module, char* out, uint32_t size) override {
         if (size == 0) return;

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 /*
- * The smallest device module the library accepts for serial-N links: the
- * 23 entries the serial-N open requires (zem_open_info in zemlink_module.h,
- * or `zemlink-inspect module` on the built file), each answering as an
- * adapter with nothing to do would. Replace the bodies with the adapter's
- * work; keep the prototypes, which ZEM_MODULE_ENTRY holds to the contract.
+ * A device module for the serial-n open (OpenSerialN), as
+ * zemlink_module_skeleton wrote it from the kit's entry list: the 23
+ * entries that open requires, each answering as an adapter with nothing to
+ * do would. Replace the bodies with the adapter's work; keep the
+ * prototypes, which ZEM_MODULE_ENTRY holds to the contract.
  *
- * The library loads it for InitZEM on a device whose configuration entry
- * is of the serial-N kind ("ZEMParams=COM1 Industrial B2400"), from the
- * file that SetSerialNDLL names. Serial, serial-H and wireless modules are
- * written the same way, with the further entries their opens require.
+ * Build it with zemlink_add_module(NAME ... KIND serial-n SOURCES ...) and
+ * check it with `zemlink-inspect check MODULE --kind serial-n --calls`.
  */
 #include <stddef.h>
 
@@ -23,29 +21,36 @@ enum {
     SKELETON_BAD_ARGUMENT = 102  /* an open without a handle word or block */
 };
 
-/* Instance numbers 1..MAX_LINKS; 0 is never given out. The library runs no
-   two opens or closes of one kind at once, and a call on a link comes only
-   between its open and its close, so plain flags do. */
+/* One record per link, by instance number 1..MAX_LINKS; 0 is never given
+   out. Keep a link's state here, not in globals: calls on distinct links
+   may come on distinct threads at once, and the library unloads the module
+   after the last close and loads it afresh at the next open. The library
+   runs no two opens or closes of one kind at once, and calls on a link come
+   only between its open and its close, so a plain flag does. */
 #define MAX_LINKS 8
-static unsigned char link_open[MAX_LINKS + 1];
+typedef struct Link {
+    unsigned char open;
+    /* the link's adapter state */
+} Link;
+static Link links[MAX_LINKS + 1];
 
-static int is_open(uint16_t instance) {
-    return instance >= 1 && instance <= MAX_LINKS && link_open[instance];
+/* The open link of an instance number, or NULL for one this module did
+   not give out or has taken back: answer that with a result of the
+   module's own, never trust it. */
+static Link* FindLink(uint16_t instance) {
+    return instance >= 1 && instance <= MAX_LINKS && links[instance].open ? &links[instance] : NULL;
 }
 
-/* ---- Open and close ---------------------------------------------------- */
-
-/* params is the application's LinkParams block; a serial-N link uses its
-   Serial layout (port and baud-rate code). Write the instance number, and
-   nothing else, into the handle word: the library adds the kind bits. */
-ZEM_MODULE_ENTRY(InitCommLink)(LinkHandle* link, void* params) {
-    const LinkParams* block = (const LinkParams*)params;
-    if (link == NULL || block == NULL) return SKELETON_BAD_ARGUMENT;
+/* params is the application's LinkParams block (zemlink_params.h), in the
+   layout of this kind. Write the instance number, and nothing else, into
+   the handle word: the library adds the kind bits. */
+static int32_t OpenLink(LinkHandle* handle, const LinkParams* params) {
+    if (handle == NULL || params == NULL) return SKELETON_BAD_ARGUMENT;
     for (uint16_t instance = 1; instance <= MAX_LINKS; ++instance) {
-        if (!link_open[instance]) {
-            /* Open block->Serial.ComPort at block->Serial.BaudCode here. */
-            link_open[instance] = 1;
-            *link = (LinkHandle)instance;
+        if (!links[instance].open) {
+            /* Open the adapter here. */
+            links[instance].open = 1;
+            *handle = (LinkHandle)instance;
             return 0;
         }
     }
@@ -54,45 +59,178 @@ ZEM_MODULE_ENTRY(InitCommLink)(LinkHandle* link, void* params) {
 
 /* May be called with an instance that is not open. After a 0 for the last
    open link the library unloads the module at once. */
-ZEM_MODULE_ENTRY(RestoreCommLink)(uint16_t instance) {
-    if (!is_open(instance)) return SKELETON_NOT_OPEN;
-    link_open[instance] = 0;
+static int32_t CloseLink(uint16_t instance) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    /* Close the adapter here. */
+    link->open = 0;
     return 0;
 }
 
-/* ---- The calls on an open link ----------------------------------------- */
+/* Each entry gets the instance number first, then the application's
+   arguments at their widths. A Word32 is a number or the address of an
+   application record, as the operation defines it; the library never
+   reads it. */
 
-/* Each gets the instance number first, then the application's arguments
-   at their widths. A Word32 is a number or the address of an application
-   record, as the operation defines it; the library never reads it. */
-#define ANSWER(instance) return is_open(instance) ? 0 : SKELETON_NOT_OPEN
+/* ---- Open and close ---------------------------------------------------- */
 
-ZEM_MODULE_ENTRY(SetBaudRate)(uint16_t instance, Word32 baudCode) { (void)baudCode; ANSWER(instance); }
-
-ZEM_MODULE_ENTRY(InitDataLink)(uint16_t instance, Word32 a) { (void)a; ANSWER(instance); }
-ZEM_MODULE_ENTRY(CheckDataLink)(uint16_t instance, Word32 a) { (void)a; ANSWER(instance); }
-ZEM_MODULE_ENTRY(LoadZEMBuffer)(uint16_t instance, Word32 buffer, uint16_t address, uint16_t length) {
-    (void)buffer, (void)address, (void)length;
-    ANSWER(instance);
+ZEM_MODULE_ENTRY(InitCommLink)(LinkHandle* link, void* params) {
+    return OpenLink(link, (const LinkParams*)params);
 }
-ZEM_MODULE_ENTRY(ReadZEMBuffer)(uint16_t instance, Word32 buffer, uint16_t address, uint16_t length) {
-    (void)buffer, (void)address, (void)length;
-    ANSWER(instance);
-}
-ZEM_MODULE_ENTRY(LoadMailBox)(uint16_t instance, Word32 mailBox) { (void)mailBox; ANSWER(instance); }
-ZEM_MODULE_ENTRY(UnloadMailBox)(uint16_t instance, Word32 mailBox) { (void)mailBox; ANSWER(instance); }
-ZEM_MODULE_ENTRY(ReceiveMailBox)(uint16_t instance, Word32 mailBox) { (void)mailBox; ANSWER(instance); }
-ZEM_MODULE_ENTRY(LoadTimer)(uint16_t instance, Word32 a) { (void)a; ANSWER(instance); }
-ZEM_MODULE_ENTRY(PauseTimer)(uint16_t instance) { ANSWER(instance); }
-ZEM_MODULE_ENTRY(ResumeTimer)(uint16_t instance) { ANSWER(instance); }
-ZEM_MODULE_ENTRY(RequestTimerValue)(uint16_t instance, Word32 a) { (void)a; ANSWER(instance); }
-ZEM_MODULE_ENTRY(GoToLoader)(uint16_t instance) { ANSWER(instance); }
-ZEM_MODULE_ENTRY(ResetZEM)(uint16_t instance, Word32 a) { (void)a; ANSWER(instance); }
 
-ZEM_MODULE_ENTRY(InitDataLinkRM)(uint16_t instance, Word32 a) { (void)a; ANSWER(instance); }
-ZEM_MODULE_ENTRY(SendMessageRM)(uint16_t instance, Word32 message) { (void)message; ANSWER(instance); }
-ZEM_MODULE_ENTRY(SetFilterRM)(uint16_t instance, Word32 filter) { (void)filter; ANSWER(instance); }
-ZEM_MODULE_ENTRY(DiscardFilterRM)(uint16_t instance, uint8_t filter) { (void)filter; ANSWER(instance); }
-ZEM_MODULE_ENTRY(ResetZEMRM)(uint16_t instance, Word32 a) { (void)a; ANSWER(instance); }
-ZEM_MODULE_ENTRY(ClearTimerRM)(uint16_t instance) { ANSWER(instance); }
-ZEM_MODULE_ENTRY(ReadTimerRM)(uint16_t instance, Word32 a) { (void)a; ANSWER(instance); }
+ZEM_MODULE_ENTRY(RestoreCommLink)(uint16_t instance) {
+    return CloseLink(instance);
+}
+
+/* ---- The Baud entries ---- */
+
+ZEM_MODULE_ENTRY(SetBaudRate)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+/* ---- The Common entries ---- */
+
+ZEM_MODULE_ENTRY(InitDataLink)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(CheckDataLink)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(LoadZEMBuffer)(uint16_t instance, Word32 a, uint16_t b, uint16_t c) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    (void)b;
+    (void)c;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(ReadZEMBuffer)(uint16_t instance, Word32 a, uint16_t b, uint16_t c) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    (void)b;
+    (void)c;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(LoadMailBox)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(UnloadMailBox)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(ReceiveMailBox)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(LoadTimer)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(PauseTimer)(uint16_t instance) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(ResumeTimer)(uint16_t instance) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(RequestTimerValue)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(GoToLoader)(uint16_t instance) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(ResetZEM)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+/* ---- The Rm entries ---- */
+
+ZEM_MODULE_ENTRY(InitDataLinkRM)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(SendMessageRM)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(SetFilterRM)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(DiscardFilterRM)(uint16_t instance, uint8_t a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(ResetZEMRM)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(ClearTimerRM)(uint16_t instance) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    return 0;
+}
+
+ZEM_MODULE_ENTRY(ReadTimerRM)(uint16_t instance, Word32 a) {
+    Link* link = FindLink(instance);
+    if (link == NULL) return SKELETON_NOT_OPEN;
+    (void)a;
+    return 0;
+}

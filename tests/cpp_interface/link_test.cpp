@@ -18,7 +18,7 @@ namespace zem::test {
 namespace {
 
 const std::string kStandin = kHere + "zemlink_standin" + kSuffix;
-const std::string kConfig = kHere + "cpp_link_test.ini";
+const std::string kConfig = kWork + "cpp_link_test.ini";
 
 class CppLink : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // the library stores, or holding a NUL, are refused and the old name stays.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,31 +15,31 @@ namespace zem::test {
 namespace {
 
 #if defined(_WIN32)
-const std::string kFolder = "..\\bin\\";
+const std::string kOddStep = "o\\..\\";
 #else
-const std::string kFolder = "../bin/";
+const std::string kOddStep = "o/../";
 #endif
 const std::string kStandinFile = "zemlink_standin" + kSuffix;
 
-// A name of exactly `length` characters for `file` in the program folder
-// (the tests run there): "./" steps, and once "../bin/" where the count
-// needs an odd one.
-std::string NameOfLength(const std::string& file, size_t length) {
-    std::string name = (length - file.size()) % 2 == 0 ? "" : kFolder;
-    while (name.size() + file.size() < length) name += kHere;
-    return name + file;
+// A name of exactly `length` characters for `path`: "./" steps, and once
+// through the folder "o" and back where the count needs an odd one.
+std::string NameOfLength(const std::string& path, size_t length) {
+    std::filesystem::create_directory("o");
+    std::string name = (length - path.size()) % 2 == 0 ? "" : kOddStep;
+    while (name.size() + path.size() < length) name += kWork;
+    return name + path;
 }
 
 bool SerialOpens() { return Link::Serial(SerialParams{}).has_value(); }
 
 TEST(CppSettings, AModuleNameOfTheLongestLengthIsStoredWhole) {
-    const std::string longest = NameOfLength(kStandinFile, kModuleNameMax);
+    const std::string longest = NameOfLength(kHere + kStandinFile, kModuleNameMax);
     ASSERT_EQ(longest.size(), 79u);
     ASSERT_FALSE(zem::SetSerialDLL(longest));
     EXPECT_TRUE(SerialOpens()) << longest;
 
     // One more character: refused, and the longest name still holds.
-    EXPECT_EQ(zem::SetSerialDLL(NameOfLength(kStandinFile, kModuleNameMax + 1)), errc::module);
+    EXPECT_EQ(zem::SetSerialDLL(NameOfLength(kHere + kStandinFile, kModuleNameMax + 1)), errc::module);
     EXPECT_TRUE(SerialOpens());
     EXPECT_FALSE(IsModuleLoaded(ModulePath("zemlink_standin")));
 }

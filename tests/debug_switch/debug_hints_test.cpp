@@ -197,8 +197,8 @@ TEST_F(DebugHints, ALoadFailureNamesTheSettingOfTheFile) {
 
 // A missing file reads as a file without the device; the line says which.
 TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
-    const std::string good = kHere + "debug_hints_good.ini";
-    const std::string empty = kHere + "debug_hints_empty.ini";
+    const std::string good = kWork + "debug_hints_good.ini";
+    const std::string empty = kWork + "debug_hints_empty.ini";
     const std::string folder = "debug_hints_folder";
     std::ofstream(good, std::ios::binary) << "[DeviceInformation1]\nDeviceName=Serial COM2\n";
     std::ofstream(empty, std::ios::binary).flush();
@@ -208,19 +208,19 @@ TEST_F(DebugHints, AConfigurationFileThatCannotBeReadSaysSo) {
         std::string hint;  // empty: the file is there, no hint
     };
     std::vector<Case> cases = {
-        {kHere + "debug_hints_missing.ini", "\"; the file \"" + kHere + "debug_hints_missing.ini\" cannot be opened ("},
+        {kWork + "debug_hints_missing.ini", "\"; the file \"" + kWork + "debug_hints_missing.ini\" cannot be opened ("},
         {empty, "\"; the file \"" + empty + "\" is empty\n"},
         {good, ""},
 #if defined(_WIN32)
         // The Windows reader looks for a bare name in the Windows folder.
         {"debug_hints_good.ini", "; a configuration name without a folder is looked for in the Windows folder: write "
                                  "\".\\debug_hints_good.ini\" for the current folder\n"},
-        {kHere + folder, "\"; the file \"" + kHere + folder + "\" cannot be opened (missing or not readable), "},
+        {kWork + folder, "\"; the file \"" + kWork + folder + "\" cannot be opened (missing or not readable), "},
 #else
         {"debug_hints_missing.ini", "\"; the file \"debug_hints_missing.ini\" cannot be opened (missing or not "
                                     "readable; names are case-sensitive), and a file that cannot be read holds no "
                                     "entries\n"},
-        {kHere + "Debug_Hints_Good.ini", "\"; the file \"" + kHere + "Debug_Hints_Good.ini\" cannot be opened ("},
+        {kWork + "Debug_Hints_Good.ini", "\"; the file \"" + kWork + "Debug_Hints_Good.ini\" cannot be opened ("},
         {folder, "\"; \"" + folder + "\" is not a regular file (a folder, a device or a pipe), which reads as empty\n"},
         // A name written for Windows, which the reader finds with its backslash as a slash.
         {".\\debug_hints_good.ini", ""},

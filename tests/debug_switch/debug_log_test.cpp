@@ -56,6 +56,11 @@ TEST_F(DebugLog, NamesEachRefusedModuleWithItsReason) {
                       "ReadZEMChecksum as ReadZEMChecksum@8", "-Wl,--kill-at"}});
 #endif
 #if defined(_WIN32)
+    // Decorated as Microsoft's tools do without a .def file, on both builds.
+    cases.push_back({ModulePath("tools_ms_decorated"),
+                     {"refused module \"" + ModulePath("tools_ms_decorated") + "\": lacks InitCommLink, RestoreCommLink,",
+                      "exported only with a decorated name: InitCommLink as _InitCommLink@8, RestoreCommLink as "
+                      "_RestoreCommLink@4; "}});
     cases.push_back({ModulePath("tools_other_bits_module"),
                      {"cannot load module \"" + ModulePath("tools_other_bits_module") + "\": error 193: ",
                       "; " + kForeignPeReason + "; the open returns 41\n"}});
@@ -83,7 +88,7 @@ TEST_F(DebugLog, NamesAModuleFileOfAnotherMachine) {
         SCOPED_TRACE(c.file);
         std::ofstream(c.file, std::ios::binary) << c.contents;
         ClearLog();
-        EXPECT_EQ(OpenSerial(kHere + c.file), ERR_MODULE);
+        EXPECT_EQ(OpenSerial(kWork + c.file), ERR_MODULE);
         ExpectHas(ReadLog(), c.reason);
         std::remove(c.file.c_str());
     }
@@ -119,7 +124,7 @@ TEST_F(DebugLog, NamesTheConfigurationsReasonAndTheRedirect) {
     std::ofstream(file, std::ios::binary) << "[ZEMInformation9]\nZEMParams=COM B9600\n"
                                              "[ZEMInformation120]\nZEMParams=TCP/IP IP=10.0.0.1\n"
                                              "[ZEMInformation130]\nZEMParams=COM130 B9600\n";
-    ASSERT_EQ(SetINIFile((kHere + file).c_str()), 0);
+    ASSERT_EQ(SetINIFile((kWork + file).c_str()), 0);
     ASSERT_EQ(SetSerialDLL((kHere + "no_such_module.so").c_str()), 0);
     LinkHandle link = 0;
     EXPECT_EQ(InitZEM(&link, 9), ERR_PORT_NAME);
@@ -127,16 +132,16 @@ TEST_F(DebugLog, NamesTheConfigurationsReasonAndTheRedirect) {
     EXPECT_EQ(InitCommLink(&link, block), ERR_MODULE);
     EXPECT_EQ(InitZEM(&link, 130), ERR_MODULE);
     const std::string log = ReadLog();
-    ExpectHas(log, "zemlink: InitZEM (device 9): adapter entry [ZEMInformation9] of " + kHere + file +
+    ExpectHas(log, "zemlink: InitZEM (device 9): adapter entry [ZEMInformation9] of " + kWork + file +
                        ": refused with 15 (the configuration's serial parameter string names no port): the parameter "
                        "string \"COM B9600\" names no port");
-    ExpectHas(log, "zemlink: InitZEM (device 120): adapter entry [ZEMInformation120] of " + kHere + file +
+    ExpectHas(log, "zemlink: InitZEM (device 120): adapter entry [ZEMInformation120] of " + kWork + file +
                        ": refused with 40 (");
     ExpectHas(log, "a TCP/IP entry needs \"PORT=\" in the same string as \"IP=\"\n");
     ExpectHas(log, "zemlink: InitCommLink (serial): the block's first byte names device 120: InitZEM returned 40 (");
     ExpectHas(log, "so the serial open gets the unchanged block\n");
     ExpectHas(log, "zemlink: InitCommLink (serial): cannot load module");
-    ExpectHas(log, "zemlink: InitZEM (device 130): adapter entry [ZEMInformation130] of " + kHere + file +
+    ExpectHas(log, "zemlink: InitZEM (device 130): adapter entry [ZEMInformation130] of " + kWork + file +
                        ": \"COM130 B9600\", a serial entry, opened by InitCommLink\n"
                        "zemlink: InitCommLink (serial): the block's first byte names device 130: this chain of "
                        "redirects is already opening it, so the serial open gets the block\n");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/entry_ids.hpp"
+#include "tests/support/expected_forwarders.hpp"
 #include "tests/support/module_files.hpp"
 #include "tests/support/stack_call.hpp"
 #include "zemlink.h"
@@ -33,46 +34,6 @@ namespace {
 // One argument as the caller pushes it: a full 32-bit word on Windows, a
 // register-wide word natively.
 using Word = uintptr_t;
-
-// The forwarders and the widths of their arguments after the handle, as an
-// application is promised them: written here once more, apart from the
-// entry list the library is built from.
-struct ExportShape {
-    const char* name;
-    const char* widths;
-};
-// clang-format off
-const ExportShape kForwarderShapes[] = {
-    {"InitDataLink", "32"},            {"CheckDataLink", "32"},
-    {"LoadZEMBuffer", "32 16 16"},     {"ReadZEMBuffer", "32 16 16"},
-    {"LoadMailBox", "32"},             {"UnloadMailBox", "32"},            {"ReceiveMailBox", "32"},
-    {"TransmitMailBox", "32"},         {"TransmitMailBoxAsync", "32"},
-    {"UpdateTransmitMailBox", "32 8"}, {"UpdateTransmitMailBoxAsync", "32 8"},
-    {"UpdateTransMailBoxData", "32"},  {"UpdateTransMailBoxDataAsync", "32"},
-    {"UpdateReceiveMailBox", "32 8"},  {"UpdateReceiveMailBoxAsync", "32 8"},
-    {"GoToLoader", ""},                {"LoadTimer", "32"},                {"EnableTimerInterrupt", "32"},
-    {"SuspendTimerInterrupt", ""},     {"PauseTimer", ""},                 {"ResumeTimer", ""},
-    {"RequestTimerValue", "32"},       {"ReadZEMChecksum", "32"},          {"ConfigureTransportProtocol", "32"},
-    {"SetBaudRate", "32"},             {"ResetZEM", "32"},
-    {"WriteDisplay", "32"},            {"InitDisplay", "32"},              {"SendBuffer", "32"},
-    {"SetDecodeCallback", "32"},
-    {"StoreDataLink", "8"},            {"RestoreDataLink", "8"},           {"DisableDataLink", "8"},
-    {"ReadDataLink", "8 32"},
-    {"LoadMailBoxExt", "32"},          {"UnloadMailBoxExt", "32"},         {"ReceiveMailBoxExt", "32"},
-    {"TransmitMailBoxExt", "32"},      {"TransmitMailBoxAsyncExt", "32"},
-    {"UpdateReceiveMailBoxExt", "32 16"},  {"UpdateReceiveMailBoxAsyncExt", "32 16"},
-    {"UpdateTransmitMailBoxExt", "32 16"}, {"UpdateTransmitMailBoxAsyncExt", "32 16"},
-    {"ConfigureProtocol", "8 32"},
-    {"InitDataLinkRM", "32"},          {"SendMessageRM", "32"},            {"SetFilterRM", "32"},
-    {"DiscardFilterRM", "8"},          {"ClearTimerRM", ""},               {"ReadTimerRM", "32"},
-    {"ResetZEMRM", "32"},
-};
-// clang-format on
-
-std::vector<int> WidthsOf(const ExportShape& shape) {
-    std::istringstream in(shape.widths);
-    return {std::istream_iterator<int>(in), std::istream_iterator<int>()};
-}
 
 // The words after the handle: high bits set on every narrow one, every
 // bit of the word used by a 32-bit one, a different low byte per position.
@@ -194,11 +155,13 @@ TEST_F(Exports, EveryForwarderTakesItsArgumentsAsFullWords) {
     Standin module(standinPath);
     ASSERT_TRUE(module.Loaded());
 
-    for (const ExportShape& shape : kForwarderShapes) {
+    // The forwarders and their widths as an application is promised them,
+    // from the table of expected values.
+    for (const expected::Forwarder& shape : expected::kForwarders) {
         SCOPED_TRACE(shape.name);
         void* fn = library.Find(shape.name);
         ASSERT_NE(fn, nullptr);
-        const std::vector<int> widths = WidthsOf(shape);
+        const std::vector<int> widths = expected::WidthsOf(shape);
         const size_t count = 1 + widths.size();
         EXPECT_EQ(DefDecoration(shape.name), std::string(shape.name) + "@" + std::to_string(4 * count));
 

@@ -4,7 +4,8 @@
 // high bits the forwarder left show: the handle word must arrive as the
 // instance number alone, a narrow word as its low bits alone, a full word
 // as it was. On 32-bit Windows also the stack each forwarder removes, on
-// the way to the entry and on each of its refusals.
+// the way to the entry and on each of its refusals. The widths and the
+// routes come from the table of expected values.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "core/entry_table.hpp"
 #include "forward/forwarded_entries.hpp"
+#include "tests/support/expected_forwarders.hpp"
 #include "tests/support/fake_platform.hpp"
 #include "tests/support/stack_call.hpp"
 #include "zemlink.h"
@@ -66,20 +68,20 @@ int32_t Call(void* fn, const Word* words, size_t count) { return CallWithWords(f
 struct Forwarder {
     EntryId id;
     const char* name;
-    const char* shape;
     void* fn;
 };
-#define FORWARDER(name, shape) {EntryId::name, #name, #shape, reinterpret_cast<void*>(&::name)},
-#define FORWARDER_ROW(name, group, shape) ZEM_IF_FORWARDED(group, FORWARDER(name, shape))
+#define FORWARDER(name) {EntryId::name, #name, reinterpret_cast<void*>(&::name)},
+#define FORWARDER_ROW(name, group, shape) ZEM_IF_FORWARDED(group, FORWARDER(name))
 const Forwarder kForwarders[] = {ZEM_ENTRIES(FORWARDER_ROW)};
 #undef FORWARDER_ROW
 
-// The widths after the handle, from the shape's name ("W32_W16_W16").
-std::vector<int> WidthsOf(const std::string& shape) {
-    std::vector<int> widths;
-    for (size_t at = shape.find('W'); at != std::string::npos; at = shape.find('W', at + 1))
-        widths.push_back(std::stoi(shape.substr(at + 1)));
-    return widths;
+// The widths after the handle and the route, from the table of expected
+// values.
+const expected::Forwarder& ExpectedOf(const Forwarder& f) {
+    static const expected::Forwarder kUnknown{"", "", {}};
+    const expected::Forwarder* found = expected::FindForwarder(f.name);
+    if (found == nullptr) ADD_FAILURE() << f.name << " is not in the table of expected values";
+    return found != nullptr ? *found : kUnknown;
 }
 
 // Every bit of the word set above the handle's 16 and above each narrow
@@ -100,7 +102,7 @@ using ForwardedWords = FakeLoaderTest;
 TEST_F(ForwardedWords, ReachTheEntryAsTheInstanceAndEachArgumentAtItsWidth) {
     for (const Forwarder& f : kForwarders) {
         SCOPED_TRACE(f.name);
-        const std::vector<int> widths = WidthsOf(f.shape);
+        const std::vector<int> widths = expected::WidthsOf(ExpectedOf(f));
         const size_t count = 1 + widths.size();
         g_entryCells[EntryIndex(f.id)][SlotIndex(ModuleSlot::TcpIp)].store(WordEntry(count));
 
@@ -116,17 +118,22 @@ TEST_F(ForwardedWords, ReachTheEntryAsTheInstanceAndEachArgumentAtItsWidth) {
     }
 }
 
-// A kind value that names no kind, and a served kind with no module: the
-// forwarder's own answers, with the arguments removed as on the way in.
+// Each of the sixteen kind values with no module loaded: every refusal of
+// the route (a value that names no kind, a kind the forwarder does not
+// serve) and, for a kind it serves, the empty cell. The forwarder's own
+// answers, with the arguments removed as on the way in.
 TEST_F(ForwardedWords, RefusalsRemoveTheArgumentsAsCallsDo) {
     for (const Forwarder& f : kForwarders) {
-        SCOPED_TRACE(f.name);
-        const size_t count = 1 + WidthsOf(f.shape).size();
+        const expected::Forwarder& want = ExpectedOf(f);
+        const size_t count = 1 + expected::WidthsOf(want).size();
         std::vector<Word> words(kWords, kWords + count - 1);
-        words.insert(words.begin(), HandleWord(0x6000));
-        EXPECT_EQ(Call(f.fn, words.data(), count), ERR_BAD_HANDLE);
-        words[0] = HandleWord(KIND_SERIAL_H);
-        EXPECT_EQ(Call(f.fn, words.data(), count), ERR_NO_ENTRY);
+        words.insert(words.begin(), 0);
+        for (int kind = 0; kind < 16; ++kind) {
+            SCOPED_TRACE(std::string(f.name) + " on kind value " + std::to_string(kind));
+            words[0] = HandleWord(static_cast<uint16_t>(kind << 12));
+            const int outcome = expected::OutcomeOf(want, kind);
+            EXPECT_EQ(Call(f.fn, words.data(), count), expected::IsSlot(outcome) ? ERR_NO_ENTRY : outcome);
+        }
     }
 }
 

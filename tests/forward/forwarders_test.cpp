@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Every forwarder on the fake loader, against every one of the sixteen
-// values of the kind bits. The forwarders, their entries and argument
-// shapes come from the entry list; the route each one must follow is
-// written out below, kind by kind, independently of the library's tables.
+// values of the kind bits. The forwarders and their entries come from the
+// entry list; the route each one must follow and the widths of its
+// arguments from the table of expected values, apart from the library's.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,94 +14,15 @@
 
 #include "core/entry_table.hpp"
 #include "forward/forwarded_entries.hpp"
+#include "tests/support/expected_forwarders.hpp"
 #include "tests/support/fake_platform.hpp"
 #include "zemlink.h"
 
 namespace zem::test {
 namespace {
 
-// ---- What each forwarder must do, kind by kind --------------------------
-
-constexpr int B = ERR_BAD_HANDLE;
-constexpr int N = ERR_NOT_SUPPORTED;
-
-// Columns: the seven kinds, in slot order. A number 0..6 is the slot the
-// call must reach; B and N are the refusals. The kind values that name no
-// kind are refused with B by every forwarder.
-struct ExpectedRoute {
-    const char* name;
-    int byKind[7];
-};
-
-// clang-format off
-const ExpectedRoute kExpectedRoutes[] = {
-    //                                  serial PCcard TCP/IP serialH USB serialN wireless
-    {"InitDataLink",                  {   0,    1,     2,     3,     4,    5,     6 }},
-    {"CheckDataLink",                 {   0,    1,     2,     3,     4,    5,     6 }},
-    {"LoadZEMBuffer",                 {   0,    1,     2,     3,     4,    5,     6 }},
-    {"ReadZEMBuffer",                 {   0,    1,     2,     3,     4,    5,     6 }},
-    {"LoadMailBox",                   {   0,    1,     2,     3,     4,    5,     6 }},
-    {"UnloadMailBox",                 {   0,    1,     2,     3,     4,    5,     6 }},
-    {"ReceiveMailBox",                {   0,    1,     2,     3,     4,    5,     6 }},
-    {"TransmitMailBox",               {   0,    1,     2,     3,     4,    N,     6 }},
-    {"TransmitMailBoxAsync",          {   0,    1,     2,     3,     4,    N,     6 }},
-    {"UpdateTransmitMailBox",         {   0,    1,     2,     3,     4,    N,     6 }},
-    {"UpdateTransmitMailBoxAsync",    {   0,    1,     2,     3,     4,    N,     6 }},
-    {"UpdateTransMailBoxData",        {   0,    1,     2,     3,     4,    N,     6 }},
-    {"UpdateTransMailBoxDataAsync",   {   0,    1,     2,     3,     4,    N,     6 }},
-    {"UpdateReceiveMailBox",          {   0,    1,     2,     3,     4,    N,     6 }},
-    {"UpdateReceiveMailBoxAsync",     {   0,    1,     2,     3,     4,    N,     6 }},
-    {"GoToLoader",                    {   0,    1,     2,     3,     4,    5,     6 }},
-    {"LoadTimer",                     {   0,    1,     2,     3,     4,    5,     6 }},
-    {"EnableTimerInterrupt",          {   0,    1,     2,     3,     4,    N,     6 }},
-    {"SuspendTimerInterrupt",         {   0,    1,     2,     3,     4,    N,     6 }},
-    {"PauseTimer",                    {   0,    1,     2,     3,     4,    5,     6 }},
-    {"ResumeTimer",                   {   0,    1,     2,     3,     4,    5,     6 }},
-    {"RequestTimerValue",             {   0,    1,     2,     3,     4,    5,     6 }},
-    {"ReadZEMChecksum",               {   0,    1,     2,     3,     4,    N,     6 }},
-    {"ConfigureTransportProtocol",    {   0,    1,     2,     3,     4,    N,     6 }},
-    {"SetBaudRate",                   {   0,    B,     2,     3,     B,    5,     6 }},
-    {"ResetZEM",                      {   0,    1,     2,     3,     4,    5,     6 }},
-    {"WriteDisplay",                  {   0,    1,     2,     3,     4,    N,     6 }},
-    {"InitDisplay",                   {   0,    1,     2,     3,     4,    N,     6 }},
-    {"SendBuffer",                    {   0,    1,     2,     3,     4,    N,     6 }},
-    {"SetDecodeCallback",             {   0,    1,     2,     3,     4,    N,     6 }},
-    {"StoreDataLink",                 {   0,    1,     2,     3,     4,    N,     6 }},
-    {"RestoreDataLink",               {   0,    1,     2,     3,     4,    N,     6 }},
-    {"DisableDataLink",               {   0,    1,     2,     3,     4,    N,     6 }},
-    {"ReadDataLink",                  {   0,    1,     2,     3,     4,    N,     6 }},
-    {"LoadMailBoxExt",                {   B,    B,     2,     3,     4,    B,     B }},
-    {"UnloadMailBoxExt",              {   B,    B,     2,     3,     4,    B,     B }},
-    {"ReceiveMailBoxExt",             {   B,    B,     2,     3,     4,    B,     B }},
-    {"TransmitMailBoxExt",            {   B,    B,     2,     3,     4,    B,     B }},
-    {"TransmitMailBoxAsyncExt",       {   B,    B,     2,     3,     4,    B,     B }},
-    {"UpdateReceiveMailBoxExt",       {   B,    B,     2,     3,     4,    B,     B }},
-    {"UpdateReceiveMailBoxAsyncExt",  {   B,    B,     2,     3,     4,    B,     B }},
-    {"UpdateTransmitMailBoxExt",      {   B,    B,     2,     3,     4,    B,     B }},
-    {"UpdateTransmitMailBoxAsyncExt", {   B,    B,     2,     3,     4,    B,     B }},
-    {"ConfigureProtocol",             {   B,    B,     2,     3,     4,    B,     B }},
-    {"InitDataLinkRM",                {   0,    1,     2,     3,     4,    5,     6 }},
-    {"SendMessageRM",                 {   0,    1,     2,     3,     4,    5,     6 }},
-    {"SetFilterRM",                   {   0,    1,     2,     3,     4,    5,     6 }},
-    {"DiscardFilterRM",               {   0,    1,     2,     3,     4,    5,     6 }},
-    {"ClearTimerRM",                  {   0,    1,     2,     3,     4,    5,     6 }},
-    {"ReadTimerRM",                   {   0,    1,     2,     3,     4,    5,     6 }},
-    {"ResetZEMRM",                    {   0,    1,     2,     3,     4,    5,     6 }},
-};
-// clang-format on
-
-// The kind bits of the seven columns, in slot order.
-constexpr uint16_t kColumnKindBits[7] = {0x0000, 0x8000, 0x2000, 0x4000, 0x1000, 0x3000, 0x5000};
-
-// What the forwarder must do for one of the sixteen kind values: a slot
-// 0..6, or a refusal code.
-int ExpectedOutcome(const ExpectedRoute& route, int kindIndex) {
-    for (int column = 0; column < 7; ++column)
-        if (kColumnKindBits[column] >> 12 == kindIndex) return route.byKind[column];
-    return B;
-}
-
-bool IsSlot(int outcome) { return outcome >= 0 && outcome < 7; }
+using expected::IsSlot;
+using expected::OutcomeOf;
 
 // ---- The forwarders, from the entry list ------------------------------
 
@@ -124,33 +45,20 @@ struct ExportCall<int32_t(ZEM_CALL*)(LinkHandle, P...)> {
 struct Forwarder {
     EntryId id;
     const char* name;
-    const char* shape;  // the widths of the arguments after the handle
     int32_t (*invoke)(LinkHandle link, const Word32* values);
 };
 
 #define FORWARDER(name, shape) \
-    {EntryId::name, #name, #shape, &ExportCall<decltype(&::name)>::Invoke<&::name>},
+    {EntryId::name, #name, &ExportCall<decltype(&::name)>::Invoke<&::name>},
 #define FORWARDER_ROW(name, group, shape) ZEM_IF_FORWARDED(group, FORWARDER(name, shape))
 const Forwarder kForwarders[] = {ZEM_ENTRIES(FORWARDER_ROW)};
 
-const ExpectedRoute& RouteOf(const Forwarder& f) {
-    for (const ExpectedRoute& route : kExpectedRoutes)
-        if (route.name == std::string(f.name)) return route;
-    ADD_FAILURE() << f.name << " has no expected route";
-    return kExpectedRoutes[0];
-}
-
-// The widths of the arguments after the handle, from the shape's name
-// ("None", "W32_W16_W16", ...).
-std::vector<int> WidthsOf(const std::string& shape) {
-    std::vector<int> widths;
-    if (shape == "None") return widths;
-    for (size_t at = 0; at < shape.size();) {
-        const size_t end = shape.find('_', at);
-        widths.push_back(std::stoi(shape.substr(at + 1, end - at - 1)));
-        at = end == std::string::npos ? shape.size() : end + 1;
-    }
-    return widths;
+// What the forwarder must do, from the table of expected values.
+const expected::Forwarder& ExpectedOf(const Forwarder& f) {
+    static const expected::Forwarder kUnknown{"", "", {}};
+    const expected::Forwarder* found = expected::FindForwarder(f.name);
+    if (found == nullptr) ADD_FAILURE() << f.name << " has no expected route";
+    return found != nullptr ? *found : kUnknown;
 }
 
 // The further arguments: every bit of a 32-bit value (pointer-sized on a
@@ -166,7 +74,7 @@ const Word32 kValues[3] = {
 // its width.
 std::vector<uint64_t> ExpectedArgs(const Forwarder& f, uint16_t instance) {
     std::vector<uint64_t> args{instance};
-    const std::vector<int> widths = WidthsOf(f.shape);
+    const std::vector<int> widths = expected::WidthsOf(ExpectedOf(f));
     for (size_t i = 0; i < widths.size(); ++i) {
         const uint64_t value = kValues[i];
         args.push_back(widths[i] == 8 ? (value & 0xFF) : widths[i] == 16 ? (value & 0xFFFF) : value);
@@ -197,7 +105,7 @@ protected:
 
 TEST_F(Forwarders, TheExpectedRoutesNameExactlyTheForwardersOfTheEntryList) {
     std::map<std::string, int> rows;
-    for (const ExpectedRoute& route : kExpectedRoutes) ++rows[route.name];
+    for (const expected::Forwarder& route : expected::kForwarders) ++rows[route.name];
     for (const Forwarder& f : kForwarders) EXPECT_EQ(rows[f.name], 1) << f.name;
     for (const auto& [name, count] : rows) {
         bool isForwarder = false;
@@ -222,7 +130,7 @@ TEST_F(Forwarders, EveryForwarderRoutesEachOfTheSixteenKindValues) {
             const uint16_t instance = InstanceFor(kind);
             fake.calls.clear();
             const int32_t result = f.invoke(HandleOf(kind, instance), kValues);
-            const int outcome = ExpectedOutcome(RouteOf(f), kind);
+            const int outcome = OutcomeOf(ExpectedOf(f), kind);
             if (!IsSlot(outcome)) {
                 EXPECT_EQ(result, outcome);
                 EXPECT_TRUE(fake.calls.empty()) << "a refused call reached a module";
@@ -246,7 +154,7 @@ TEST_F(Forwarders, AnEmptyCellGivesNoEntryWithoutCallingAnyModule) {
         AddSlotModules(platform);
         platform.AddModule("lacking.dll", {f.name});
         for (int kind = 0; kind < 16; ++kind) {
-            const int slot = ExpectedOutcome(RouteOf(f), kind);
+            const int slot = OutcomeOf(ExpectedOf(f), kind);
             if (!IsSlot(slot)) continue;
             SCOPED_TRACE(std::string(f.name) + " on kind value " + std::to_string(kind));
             ResetLibraryState();
@@ -269,7 +177,7 @@ TEST_F(Forwarders, AModuleResultComesBackUnchanged) {
     const int32_t results[] = {0, -1, INT32_MIN, INT32_MAX, ERR_NO_ENTRY, ERR_NOT_SUPPORTED, ERR_BAD_HANDLE};
     for (const Forwarder& f : kForwarders) {
         for (int kind = 0; kind < 16; ++kind) {
-            const int slot = ExpectedOutcome(RouteOf(f), kind);
+            const int slot = OutcomeOf(ExpectedOf(f), kind);
             if (!IsSlot(slot)) continue;
             for (int32_t result : results) {
                 fake.SetResult(SlotFile(slot), f.id, result);

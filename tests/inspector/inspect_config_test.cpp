@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <vector>
 
 #include "tests/config/corpus/ini_corpus.hpp"
 #include "tests/support/json_value.hpp"
+#include "tests/support/module_files.hpp"
 #include "tools/inspect/inspect.hpp"
 
 namespace zem::test {
@@ -19,8 +21,17 @@ namespace {
 using inspect::Output;
 using inspect::RunInspect;
 
-// Copied beside the test program by the build.
+// Copied beside the test program by the build, and from there into the
+// working folder, where its name is short enough for SetINIFile.
 const std::string kExample = "example-config/zemlink.ini";
+
+class ExampleCopy : public testing::Environment {
+    void SetUp() override {
+        std::filesystem::create_directory("example-config");
+        std::filesystem::copy_file(kHere + kExample, kExample);
+    }
+};
+const testing::Environment* const kExampleCopy = testing::AddGlobalTestEnvironment(new ExampleCopy);
 
 struct Decoded {
     int device;
@@ -285,6 +296,10 @@ const WarningCase kWarnings[] = {
      "7", "text-cut",
      "device 7: key \"ZEMParams\" of [ZEMInformation7] is 88 bytes long: the reader keeps the first 79 and cuts "
      "\"56789tail\""},
+    // 80 bytes, one past what the reader keeps: its last byte is cut.
+    {"long-by-one", "[ZEMInformation7]\nZEMParams=USB " + std::string(75, '7') + "Z\n", "7", "text-cut",
+     "device 7: key \"ZEMParams\" of [ZEMInformation7] is 80 bytes long: the reader keeps the first 79 and cuts "
+     "\"Z\""},
     {"semicolon", "[ZEMInformation8]\nZEMParams=TCP/IP IP=10.0.0.1 PORT=80 ; was COM3\n", "8", "semicolon",
      "device 8: the parameter string \"TCP/IP IP=10.0.0.1 PORT=80 ; was COM3\" holds a ';': a value has no comment "
      "after it, so \"; was COM3\" is part of the value, and makes this a serial entry; without it, it would be a "
@@ -362,6 +377,9 @@ TEST(InspectConfig, AFileWithoutWarningsHasAnEmptyListAndStrictChangesNothing) {
         const char* file;
     } cases[] = {
         {"clean", "[ZEMInformation1]\nZEMParams=COM2 B9600\n"},
+        // 79 bytes, all of which the reader keeps.
+        {"clean-79", "[ZEMInformation1]\nZEMParams=USB 0123456789012345678901234567890123456789012345678901234567890"
+                     "12345678901234\n"},
         {"clean-hash", "[ZEMInformation2]\r\nZEMParams=COM3 /H Modem AT#3,later\r\n"},
         {"clean-keys", "[ZEMInformation3]\n; ZEMParams was COM9\nNote=a\nNote=b\nZEMParams = \"USB HighSpeed\" \n"
                        "[Other]\nZEMParams=x\nZEMParams=y\n[DeviceInformation4]\nDeviceName=n\n"

@@ -11,6 +11,7 @@
 #include "tests/support/foreign_headers.hpp"
 #include "tests/support/json_value.hpp"
 #include "tools/inspect/inspect.hpp"
+#include "tools/inspect/module_exports.hpp"
 
 namespace zem::test {
 namespace {
@@ -275,6 +276,17 @@ TEST(InspectModule, NamesEntriesExportedUnderCxxNames) {
     }
 }
 
+#if !defined(_WIN32)
+// The exports as read from an ELF file's symbols: a weak definition of an
+// entry in C++ linkage is an export, one the module only imports is not.
+TEST(InspectModule, CountsWeakDefinitionsAsExportsAndImportsAsNone) {
+    const std::vector<std::string> exports =
+        inspect::ReadFileLinks(ModulePath("inspect_cxx_weak_and_imported")).exports;
+    EXPECT_EQ(inspect::CxxNameOf(exports, "InitCommLink").rfind("_Z12InitCommLinkP", 0), 0u);
+    EXPECT_EQ(inspect::CxxNameOf(exports, "RestoreCommLink"), "");
+}
+#endif
+
 #if defined(_WIN32)
 // The loader says only "module not found" for a module that is there but
 // imports a library that is not: the report names that library.
@@ -340,6 +352,24 @@ TEST(InspectModule, NamesDecoratedExports) {
     EXPECT_NE(report["reasons"][0].text.find("RestoreCommLink as RestoreCommLink@4"), std::string::npos);
     EXPECT_NE(report["reasons"][0].text.find("-Wl,--kill-at"), std::string::npos);
 #endif
+}
+
+// Microsoft's tools export a stdcall entry as _Name@N when no .def file
+// names it, on both Windows builds: the report names those exports too.
+TEST(InspectModule, NamesExportsDecoratedAsMicrosoftsToolsDecorate) {
+    Output output;
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("tools_ms_decorated")}, output), inspect::EXIT_REFUSED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+    ASSERT_EQ(report["decorated"].items.size(), 2u) << output.out;
+    EXPECT_EQ(report["decorated"][0]["entry"].text, "InitCommLink");
+    EXPECT_EQ(report["decorated"][0]["export"].text, "_InitCommLink@8");
+    EXPECT_EQ(report["decorated"][1]["entry"].text, "RestoreCommLink");
+    EXPECT_EQ(report["decorated"][1]["export"].text, "_RestoreCommLink@4");
+    ASSERT_EQ(report["reasons"].items.size(), 1u);
+    EXPECT_NE(report["reasons"][0].text.find("InitCommLink as _InitCommLink@8, RestoreCommLink as _RestoreCommLink@4"),
+              std::string::npos)
+        << report["reasons"][0].text;
 }
 
 // The same module built by the compiler of the other bitness.

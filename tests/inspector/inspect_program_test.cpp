@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/support/json_value.hpp"
+#include "tests/support/module_files.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace zem::test {
@@ -83,6 +84,7 @@ TEST(InspectProgram, RefusesWhatIsNoConfigurationFileWithTheReason) {
 #if !defined(_WIN32)
 // The Linux loader does not look in the current folder, where the module is.
 TEST(InspectProgram, ABareModuleNameInTheCurrentFolderGetsTheFix) {
+    std::filesystem::copy_file(ModulePath("zemlink_standin"), "zemlink_standin.so");
     const ProgramRun bare = RunProgram("zemlink-inspect", {"module", "zemlink_standin.so"});
     EXPECT_EQ(bare.exitCode, 1);
     EXPECT_NE(bare.err.find("the current folder holds \"zemlink_standin.so\", but a name without a folder is looked "

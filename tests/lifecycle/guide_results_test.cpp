@@ -25,7 +25,7 @@ TEST(GuideResults, EachCaseTheGuideDescribesGivesItsResult) {
     const std::string config = "guide_results.ini";
     std::ofstream(config, std::ios::binary) << "[ZEMInformation1]\nZEMParams=COM B9600\n"
                                                "[ZEMInformation2]\nZEMParams=TCP/IP IP=10.0.0.1\n";
-    ASSERT_EQ(SetINIFile((kHere + config).c_str()), 0);
+    ASSERT_EQ(SetINIFile((kWork + config).c_str()), 0);
     const std::string missing = kHere + "no_such_module.so";
     const std::string tooLong(80, 'm');
     struct Case {

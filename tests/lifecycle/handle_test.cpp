@@ -4,6 +4,7 @@
 #include "core/entry_set.hpp"
 #include "core/link_handle.hpp"
 #include "core/open_table.hpp"
+#include "tests/support/expected_kinds.hpp"
 
 namespace zem {
 namespace {
@@ -26,20 +27,19 @@ TEST(LinkHandle, DecodesKindAndInstanceFromTheLowSixteenBits) {
 }
 
 TEST(LinkHandle, EachSlotHasTheKindBitsOfItsKind) {
-    const uint16_t expected[kSlotCount] = {0x0000, 0x8000, 0x2000, 0x4000, 0x1000, 0x3000, 0x5000};
-    for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(kSlotKindBits[slot], expected[slot]) << slot;
+    ASSERT_EQ(kSlotCount, expected::kKindCount);
+    for (const expected::Kind& kind : expected::kKinds) EXPECT_EQ(kSlotKindBits[kind.slot], kind.bits) << kind.name;
 }
 
 TEST(RequiredSets, HaveTheSizesOfTheOpenTable) {
-    struct Case {
-        const OpenOperation& open;
-        int size;
-    };
-    const Case cases[] = {
-        {kInitCommLink, 43}, {kInitPCCard, 42}, {kInitTCP_IP, 53},  {kInitTCP_IPListen, 46},
-        {kOpenSerialH, 53},  {kInitUSBLink, 52}, {kOpenSerialN, 23}, {kOpenWireless, 43},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.open.required.Size(), c.size) << c.open.name;
+    const OpenOperation* opens[] = {&kInitCommLink, &kInitPCCard,  &kInitTCP_IP,  &kInitTCP_IPListen,
+                                    &kOpenSerialH,  &kInitUSBLink, &kOpenSerialN, &kOpenWireless};
+    for (const OpenOperation* open : opens) {
+        const expected::Open* want = expected::FindOpen(open->name);
+        ASSERT_NE(want, nullptr) << open->name;
+        EXPECT_EQ(open->required.Size(), want->required) << open->name;
+        EXPECT_EQ(SlotIndex(open->slot), want->slot) << open->name;
+    }
 }
 
 TEST(RequiredSets, ListenDiffersFromTcpIpOnlyInTheRmGroup) {

@@ -28,8 +28,15 @@ const std::string kSuffix = ".so";
 #endif
 
 // The checker loads modules by the library's rules (79 characters at
-// most); the tests run in the folder of the modules.
-std::string Local(const std::string& name) { return "./" + name + kSuffix; }
+// most): a name from the test's working folder.
+std::string Local(const std::string& name) { return kHere + name + kSuffix; }
+
+// count byte values A5 as a parameter file writes them, a line of 16 each.
+std::string HexValues(size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += (i % 16 == 15 || i + 1 == count) ? "a5\n" : "a5 ";
+    return text;
+}
 
 struct CheckRun {
     int code;
@@ -141,9 +148,9 @@ TEST(Check, SaysWhyRequiredEntriesAreMissing) {
 // library refuses it.
 TEST(Check, RefusesTheLibraryFileItself) {
 #if defined(_WIN32)
-    const std::string library = "./zemlink.dll";
+    const std::string library = kHere + "zemlink.dll";
 #else
-    const std::string library = "./libzemlink.so";
+    const std::string library = kHere + "libzemlink.so";
 #endif
     const CheckRun run = Check({library, "--kind", "serial"});
     ASSERT_EQ(run.code, inspect::EXIT_REFUSED) << run.output.out << run.output.err;
@@ -278,6 +285,7 @@ TEST(Check, GivesTheOpenTheParameterBlockOfTheFile) {
         {"", {0, 0, 0}},                           // the serial default: COM1, baud code 0
         {"02 05 01\n41 54", {2, 5, 1, 'A', 'T'}},  // hexadecimal byte values
         {std::string(83, 'x'), std::vector<uint8_t>(83, 'x')},  // the block as it is
+        {HexValues(83), std::vector<uint8_t>(83, 0xA5)},        // the whole block as byte values
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -307,10 +315,16 @@ TEST(Check, RefusesWhatItCannotUse) {
         int code;
         const char* words;
     };
-    FILE* out = fopen("kit-params-bad.txt", "wb");
-    ASSERT_NE(out, nullptr);
-    fputs("01 2G5", out);
-    fclose(out);
+    // Files that are no block: a value that is no byte, and one byte or
+    // one value past the block.
+    for (const auto& [file, text] : {std::pair<const char*, std::string>{"kit-params-bad.txt", "01 2G5"},
+                                     {"kit-params-84.bin", std::string(84, 'x')},
+                                     {"kit-params-84.txt", HexValues(84)}}) {
+        FILE* out = fopen(file, "wb");
+        ASSERT_NE(out, nullptr);
+        fwrite(text.data(), 1, text.size(), out);
+        fclose(out);
+    }
     const Case cases[] = {
         {{Local("kit_skeleton")}, inspect::EXIT_USAGE, "no --kind"},
         {{Local("kit_skeleton"), "--kind", "isa"}, inspect::EXIT_USAGE, "unknown kind isa"},
@@ -322,6 +336,10 @@ TEST(Check, RefusesWhatItCannotUse) {
          "cannot use parameter file"},
         {{Local("kit_skeleton"), "--kind", "serial-n", "--params", "kit-params-bad.txt"}, inspect::EXIT_NO_FILE,
          "not 83 bytes"},
+        {{Local("kit_skeleton"), "--kind", "serial-n", "--params", "kit-params-84.bin"}, inspect::EXIT_NO_FILE,
+         "not 83 bytes"},
+        {{Local("kit_skeleton"), "--kind", "serial-n", "--params", "kit-params-84.txt"}, inspect::EXIT_NO_FILE,
+         "more than 83 byte values"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

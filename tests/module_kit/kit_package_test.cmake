@@ -101,13 +101,19 @@ expect("${err}" "serial-n open would refuse the module, which does not define Cl
 
 # Entries defined without the macro and named with ENTRIES: exported when
 # they have what the macro gives; else the build fails, naming what is
-# missing (on Linux the helper's check, on Windows the linker, which finds
-# no stdcall symbol of that name for the export list).
+# missing.
 list(JOIN uses " " entries)
 set(variants
   "plain|c|ZEM_MODULE_EXPORT int32_t ZEM_CALL|"
   "cxx|cpp|ZEM_MODULE_EXPORT int32_t ZEM_CALL|InitCommLink has C[+][+] linkage \\(_Z12InitCommLink"
   "hidden|c|int32_t ZEM_CALL|InitCommLink is not visible outside the module.*mark it ZEM_MODULE_EXPORT")
+# Without ZEM_CALL: wrong on 32-bit Windows only, where the callee removes
+# the arguments.
+if(WINDOWS AND TOOLCHAIN MATCHES "i686")
+  list(APPEND variants "cdecl|c|ZEM_MODULE_EXPORT int32_t|InitCommLink is not stdcall.*declare it with ZEM_CALL")
+else()
+  list(APPEND variants "cdecl|c|ZEM_MODULE_EXPORT int32_t|")
+endif()
 foreach(variant IN LISTS variants)
   string(REPLACE "|" ";" variant "${variant}")
   list(GET variant 0 name)
@@ -142,9 +148,7 @@ zemlink_add_module(NAME entries_${name} KIND serial-n SOURCES module.${extension
     if(EXISTS ${dir}/build/entries_${name}${suffix})
       message(FATAL_ERROR "the failed build (${name}) left entries_${name}${suffix} behind")
     endif()
-    if(NOT WINDOWS)
-      expect("${out}${err}" "${reason}" "entries defined without the macro (${name})")
-    endif()
+    expect("${out}${err}" "${reason}" "entries defined without the macro (${name})")
   endif()
 endforeach()
 

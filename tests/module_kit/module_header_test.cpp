@@ -7,6 +7,7 @@
 
 #include "core/open_table.hpp"
 #include "core/platform.hpp"
+#include "tests/support/expected_kinds.hpp"
 #include "tests/support/module_files.hpp"
 
 namespace zem::test {
@@ -46,8 +47,6 @@ TEST_F(HeaderModule, RequiredSetsAreTheLibrarys) {
     auto openInfo = Find<const KitOpenInfoView* (*)(int)>("KitOpenInfo");
     auto entryName = Find<const char* (*)(int)>("KitEntryName");
     ASSERT_TRUE(requiredCount && openInfo && entryName);
-    // The sizes as the guide gives them, apart from both lists.
-    const int kSizes[ZEM_OPEN_COUNT] = {43, 42, 53, 46, 53, 52, 23, 43};
     for (int i = 0; i < ZEM_OPEN_COUNT; ++i) {
         const OpenOperation& open = *kOpens[i];
         const KitOpenInfoView& info = *openInfo(i);
@@ -57,7 +56,10 @@ TEST_F(HeaderModule, RequiredSetsAreTheLibrarys) {
         EXPECT_EQ(info.openEntry, EntryIndex(open.openEntry));
         EXPECT_EQ(info.closeEntry, EntryIndex(kCloses[SlotIndex(open.slot)].closeEntry));
         EXPECT_EQ(requiredCount(i), open.required.Size());
-        EXPECT_EQ(open.required.Size(), kSizes[i]);
+        // The size as the rules give it, apart from both lists.
+        const expected::Open* want = expected::FindOpen(open.name);
+        ASSERT_NE(want, nullptr);
+        EXPECT_EQ(requiredCount(i), want->required);
     }
     for (int i = 0; i < kEntryCount; ++i) EXPECT_STREQ(entryName(i), kEntries[i].name);
 }

@@ -11,13 +11,18 @@
 
 namespace zem::test {
 
-// The tests run in the build's program folder, beside the modules: a name
-// with this folder in front is found there, not by the loader's search.
+// The build's program folder, where the modules are, as seen from the
+// folder each test program works in (work/<program> beside it,
+// support/test_main.cpp): a name with this folder in front is found there,
+// not by the loader's search. kWork is the working folder itself, where
+// the files a test makes go.
 #if defined(_WIN32)
-inline const std::string kHere = ".\\";
+inline const std::string kHere = "..\\..\\";
+inline const std::string kWork = ".\\";
 inline const std::string kSuffix = ".dll";
 #else
-inline const std::string kHere = "./";
+inline const std::string kHere = "../../";
+inline const std::string kWork = "./";
 inline const std::string kSuffix = ".so";
 #endif
 

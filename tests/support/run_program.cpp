@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/run_program.hpp"
 
+#include "tests/support/module_files.hpp"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -37,7 +39,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 #endif
     const std::string outFile = program + "." + self + ".test-out", errFile = program + "." + self + ".test-err";
 #if defined(_WIN32)
-    std::string command = "\"" + program + ".exe\"";
+    std::string command = "\"" + kHere + program + ".exe\"";
     for (const std::string& arg : args) command += " \"" + arg + "\"";
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE out = CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -69,7 +71,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         dup2(out, 1);
         dup2(err, 2);
         std::vector<char*> argv;
-        std::string path = "./" + program;
+        std::string path = kHere + program;
         argv.push_back(path.data());
         std::vector<std::string> copies(args);
         for (std::string& arg : copies) argv.push_back(arg.data());

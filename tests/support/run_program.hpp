@@ -14,8 +14,8 @@ struct ProgramRun {
     std::string err;
 };
 
-// program: a path relative to the test's working folder (the build's bin
-// folder), without the ".exe".
+// program: a program of the build's program folder (kHere), without the
+// ".exe"; it runs in the test's working folder.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace zem::test

@@ -23,13 +23,15 @@ namespace {
 const std::string kTracer = kHere + "tools_tracer" + kSuffix;
 const std::string kLog = "tools_tracer.log";
 
+// The tracer's settings and its log are beside it, in the program folder,
+// and its relative paths are taken from there; each test writes them anew.
 void ConfigureTracer(const std::string& settings) {
-    std::ofstream("tools_tracer.ini", std::ios::binary) << settings;
-    std::remove(kLog.c_str());
+    std::ofstream(kHere + "tools_tracer.ini", std::ios::binary) << settings;
+    std::remove((kHere + kLog).c_str());
 }
 
 std::vector<std::string> LogLines() {
-    std::ifstream in(kLog, std::ios::binary);
+    std::ifstream in(kHere + kLog, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
@@ -184,7 +186,7 @@ TEST(Tracer, EveryKindAcceptsAndRefusesAsWithoutIt) {
                                                "[ZEMInformation5]\nZEMParams=ISA 0x300,5\n"
                                                "[ZEMInformation6]\nZEMParams=TCP/IP IP=1.2.3.4 PORT=5\n"
                                                "[ZEMInformation7]\nZEMParams=USB\n";
-    ASSERT_EQ(SetINIFile((kHere + config).c_str()), 0);
+    ASSERT_EQ(SetINIFile((kWork + config).c_str()), 0);
     const char* const kinds[] = {"serial", "serialh", "serialn", "wireless", "pccard", "tcpip", "usb"};
     const char* const modules[] = {"tools_lacks_checksum", "tools_lacks_rm", "zemlink_standin"};
     auto setAll = [](const std::string& name) {
@@ -232,7 +234,7 @@ TEST(Tracer, EveryKindAcceptsAndRefusesAsWithoutIt) {
 // so through the library's debug switch.
 TEST(Tracer, SaysWhatItCannotDoThroughTheDebugSwitch) {
     const TracerDebugFile debugFile("tracer_debug.log");
-    std::remove("tools_tracer.ini");
+    std::remove((kHere + "tools_tracer.ini").c_str());
     ASSERT_EQ(SetWirelessDLL(kTracer.c_str()), 0);
     LinkParams params{};
     LinkHandle link = 0;
@@ -271,6 +273,29 @@ TEST(Tracer, ALogThatIsAFolderLeavesTheCallsWorkingAndSaysWhy) {
     const std::string line = log.substr(at, log.find('\n', at) - at);
     ASSERT_GE(line.size(), reason.size());
     EXPECT_EQ(line.substr(line.size() - reason.size()), reason) << line;
+}
+
+// A last close that the real module refuses keeps it loaded, as the
+// library keeps the tracer then; the close it answers with 0 lets it go.
+TEST(Tracer, KeepsTheRealModuleWhenItRefusesTheLastClose) {
+    const std::string real = ModulePath("zemlink_standin");
+    ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = " + kLog + "\n");
+    ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
+    LinkParams params{};
+    LinkHandle link = 0;
+    ASSERT_EQ(InitCommLink(&link, &params), 0);
+    Standin(real).ForceResult(EntryId::RestoreCommLink, 7);
+    EXPECT_EQ(RestoreCommLink(link), 7);
+    EXPECT_TRUE(IsModuleLoaded(kTracer)) << "the library keeps the tracer";
+    EXPECT_TRUE(IsModuleLoaded(real)) << "the tracer keeps the real module";
+    for (const std::string& line : LogLines()) EXPECT_EQ(line.find("let go of"), std::string::npos) << line;
+
+    EXPECT_EQ(RestoreCommLink(link), 0);
+    EXPECT_FALSE(IsModuleLoaded(real));
+    EXPECT_FALSE(IsModuleLoaded(kTracer));
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_TRUE(std::regex_match(LogLines().back(), std::regex(kStart + "tracer: let go of .*zemlink_standin" + kSuffix)))
+        << LogLines().back();
 }
 
 TEST(Tracer, CallsFromManyThreadsEachGetOneWholeLine) {

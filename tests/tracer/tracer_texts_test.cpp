@@ -14,10 +14,10 @@ namespace zem::test {
 namespace {
 
 TEST(TracerTexts, AFailedResultIsLoggedInWords) {
-    // The tests run in the program folder, beside the tracer and its files.
-    std::ofstream("cpp_tracer.ini", std::ios::binary) << "module = zemlink_standin" << kSuffix
-                                                      << "\nlog = cpp_tracer.log\n";
-    std::remove("cpp_tracer.log");
+    // The tracer's settings and log are beside it, in the program folder.
+    std::ofstream(kHere + "cpp_tracer.ini", std::ios::binary) << "module = zemlink_standin" << kSuffix
+                                                              << "\nlog = cpp_tracer.log\n";
+    std::remove((kHere + "cpp_tracer.log").c_str());
     ASSERT_FALSE(SetSerialDLL(kHere + "cpp_tracer" + kSuffix));
     {
         auto opened = Link::Serial(SerialParams{});
@@ -30,7 +30,7 @@ TEST(TracerTexts, AFailedResultIsLoggedInWords) {
         EXPECT_EQ(opened->CheckDataLink(0), errc::no_entry);
         EXPECT_FALSE(opened->PauseTimer());
     }
-    std::ifstream in("cpp_tracer.log", std::ios::binary);
+    std::ifstream in(kHere + "cpp_tracer.log", std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(InitDataLink\([^)]*\) = 1234 in \d+ us )"
                                                   R"(\(result of the device module: 1234\)\n)")))

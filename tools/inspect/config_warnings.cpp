@@ -8,6 +8,7 @@
 #include "core/refusal_reasons.hpp"
 #include "links/config_links.hpp"
 #include "tools/inspect/names.hpp"
+#include "tools/inspect/near_misses.hpp"
 
 namespace zem::inspect {
 
@@ -324,6 +325,7 @@ void AddDeviceWarnings(const DeviceVerdict& v, const std::string& readerFile, st
         if (t.replaced) WarnCut(w, file, t.section, "ZEMParams");
     }
     WarnCommentMarks(w);
+    AddNearMisses(v, readerFile, warnings);
     if (t.result != 0) return;
     if (IsSerialKind(v.config.ConfigKind)) WarnSerial(w);
     else if (v.config.ConfigKind == CONFIG_PCCARD) WarnCard(w);

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "platform/module_folder_posix.hpp"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug_log.hpp"
+#include "core/text_buffer.hpp"
+
+namespace zem {
+
+namespace {
+
+constexpr const char kModuleFolder[] = "zemlink";
+
+// The module folder of the library this code is in; false when it is not
+// known or does not fit.
+bool ModuleFolder(char* out, size_t size) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) return false;
+    char library[PATH_MAX];
+    if (realpath(info.dli_fname, library) == nullptr) return false;
+    char* slash = strrchr(library, '/');
+    if (slash == nullptr) return false;
+    *slash = '\0';
+    const int n = snprintf(out, size, "%s/%s", library, kModuleFolder);
+    return n > 0 && static_cast<size_t>(n) < size;
+}
+
+// The module folder's path of the name, when it fits and names a file.
+bool FileInModuleFolder(const char* fileName, char* folder, size_t folderSize, char* out, size_t size) {
+    if (fileName == nullptr || fileName[0] == '\0' || strchr(fileName, '/') != nullptr) return false;
+    if (!ModuleFolder(folder, folderSize)) return false;
+    const int n = snprintf(out, size, "%s/%s", folder, fileName);
+    struct stat info {};
+    return n > 0 && static_cast<size_t>(n) < size && stat(out, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+ModuleHandle OpenFromModuleFolder(const char* fileName, int flags) {
+    char folder[PATH_MAX], path[PATH_MAX];
+    if (!FileInModuleFolder(fileName, folder, sizeof(folder), path, sizeof(path))) return nullptr;
+    ModuleHandle module = dlopen(path, flags);
+    if (module != nullptr && DebugLogOn()) {
+        FixedText<PATH_MAX + 256> line;
+        line.Add("module \"%s\" is not on the loader's search path: found in the library's module folder %s",
+                 fileName, folder);
+        WriteDebugLine(line.Text());
+    }
+    return module;
+}
+
+void AddModuleFolderNote(const char* fileName, char* out, uint32_t size) {
+    char folder[PATH_MAX], path[PATH_MAX];
+    if (fileName == nullptr || fileName[0] == '\0' || strchr(fileName, '/') != nullptr) return;
+    // A file there that would not load has the loader's own reason.
+    if (FileInModuleFolder(fileName, folder, sizeof(folder), path, sizeof(path))) return;
+    if (!ModuleFolder(folder, sizeof(folder))) return;
+    const size_t used = strnlen(out, size);
+    if (used + 1 >= size) return;
+    TextBuffer note(out + used, size - used);
+    note.Add("; not in the library's module folder %s either", folder);
+}
+
+}  // namespace zem
