@@ -11,6 +11,7 @@
 #include "tests/support/foreign_headers.hpp"
 #include "tests/support/json_value.hpp"
 #include "tools/inspect/inspect.hpp"
+#include "tools/inspect/module_bytes.hpp"
 #include "tools/inspect/module_exports.hpp"
 
 namespace zem::test {
@@ -280,8 +281,8 @@ TEST(InspectModule, NamesEntriesExportedUnderCxxNames) {
 // The exports as read from an ELF file's symbols: a weak definition of an
 // entry in C++ linkage is an export, one the module only imports is not.
 TEST(InspectModule, CountsWeakDefinitionsAsExportsAndImportsAsNone) {
-    const std::vector<std::string> exports =
-        inspect::ReadFileLinks(ModulePath("inspect_cxx_weak_and_imported")).exports;
+    const std::string bytes = inspect::ModuleFileBytes(ModulePath("inspect_cxx_weak_and_imported"));
+    const std::vector<std::string_view> exports = inspect::ReadFileLinks(bytes).exports;
     EXPECT_EQ(inspect::CxxNameOf(exports, "InitCommLink").rfind("_Z12InitCommLinkP", 0), 0u);
     EXPECT_EQ(inspect::CxxNameOf(exports, "RestoreCommLink"), "");
 }

@@ -59,7 +59,8 @@ TEST(InspectProgram, RefusesWhatIsNoConfigurationFileWithTheReason) {
         {".", "Permission denied (also said of a folder)"},
 #else
         {".", "Is a directory"},
-        {"/dev/zero", "it is larger than 64 MB, which no configuration file is"},
+        {"/dev/zero", "it is a device, not a regular file: the library's reader reads it as a file without keys, so "
+                      "InitZEM refuses every device with 40 (ERR_BAD_CONFIG)"},
 #endif
         {large, "it is larger than 64 MB, which no configuration file is"},
     };

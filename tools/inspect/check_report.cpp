@@ -12,6 +12,7 @@
 #include "core/module_lifecycle.hpp"
 #include "core/module_names.hpp"
 #include "tools/inspect/check_hooks.hpp"
+#include "tools/inspect/command_line.hpp"
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/kind_words.hpp"
@@ -50,7 +51,7 @@ constexpr const char* kHelp =
     "                 TCP/IP, zeros for USB.\n"
     "  --json         Writes the report as one JSON object.\n"
     "\n"
-    "MODULE is loaded by the library under its own rules: at most 79\n"
+    "MODULE is loaded by the library under its own rules: at most LONGEST\n"
     "characters, and a name without a folder is found by the system's search\n"
     "(write ./NAME for this folder).\n"
     "\n"
@@ -60,6 +61,7 @@ constexpr const char* kHelp =
 std::string Help() {
     std::string help = kHelp;
     help.replace(help.find("KINDS"), 5, KindWordList());
+    help.replace(help.find("LONGEST"), 7, std::to_string(MODULE_NAME_SIZE - 1));
     return help;
 }
 
@@ -97,7 +99,7 @@ bool ReadParams(const std::string& path, LinkParams* params, std::string* reason
     for (char c : text) isHexText = isHexText && (isxdigit(static_cast<unsigned char>(c)) || isspace(static_cast<unsigned char>(c)));
     if (!isHexText) {
         if (text.size() != ZEM_LINK_PARAMS_SIZE) {
-            *reason = "not 83 bytes, nor hexadecimal byte values";
+            *reason = "not " + std::to_string(ZEM_LINK_PARAMS_SIZE) + " bytes, nor hexadecimal byte values";
             return false;
         }
         memcpy(params->Bytes, text.data(), ZEM_LINK_PARAMS_SIZE);
@@ -115,7 +117,7 @@ bool ReadParams(const std::string& path, LinkParams* params, std::string* reason
             return false;
         }
         if (count == ZEM_LINK_PARAMS_SIZE) {
-            *reason = "more than 83 byte values";
+            *reason = "more than " + std::to_string(ZEM_LINK_PARAMS_SIZE) + " byte values";
             return false;
         }
         params->Bytes[count++] = static_cast<uint8_t>(value);
@@ -285,6 +287,133 @@ void CheckHandle(const OpenOperation& open, CheckReport* report) {
                                  Hex(word & INSTANCE_MASK) + " back");
 }
 
+// The refusal of an open as the library returns it: "41, ERR_MODULE".
+std::string ModuleRefusal() { return std::to_string(ERR_MODULE) + ", " + ResultName(ERR_MODULE); }
+
+// Phase 1, without calling the module: whether the open would accept it.
+// False when the check ends here, with the refusal among the faults.
+bool OpenAcceptsModule(const OpenOperation& open, const ModuleReport& entries, CheckReport* report) {
+    for (const OpenVerdict& v : entries.opens)
+        if (v.open == &open) report->missing = v.missing;
+    if (!report->missing.empty()) {
+        std::string list;
+        for (const std::string& name : report->missing) list += (list.empty() ? "" : ", ") + name;
+        report->faults.push_back("the " + std::string(open.name) + " open refuses the module (" + ModuleRefusal() +
+                                 "): it lacks " + list);
+        // Why they are missing, where the exports say: decorated or C++ names.
+        for (const std::string& why : entries.reasons) report->faults.push_back(why);
+        return false;
+    }
+    if (entries.thisLibrary) {
+        report->thisLibrary = true;
+        report->faults.push_back("the " + std::string(open.name) + " open refuses the file (" + ModuleRefusal() +
+                                 "): " + entries.reasons.front());
+        return false;
+    }
+    return true;
+}
+
+// While the library is driven: the module file in place of the open's
+// file name (both USB files, as the Windows version picks one) and the
+// hooks in place of the loader; all put back at the end of the scope.
+class DrivenModule {
+public:
+    DrivenModule(const OpenOperation& open, const std::string& file) : open_(open), usb_(open.slot == ModuleSlot::Usb) {
+        CopyModuleName(open.file, before_);
+        if (usb_) CopyModuleName(ModuleFile::Usb98, beforeUsb98_);
+        StoreModuleName(open.file, file.c_str());
+        if (usb_) StoreModuleName(ModuleFile::Usb98, file.c_str());
+        InstallEntryHooks();
+    }
+    ~DrivenModule() {
+        RemoveEntryHooks();
+        StoreModuleName(open_.file, before_);
+        if (usb_) StoreModuleName(ModuleFile::Usb98, beforeUsb98_);
+    }
+    DrivenModule(const DrivenModule&) = delete;
+    DrivenModule& operator=(const DrivenModule&) = delete;
+
+private:
+    const OpenOperation& open_;
+    const bool usb_;
+    ModuleName before_{}, beforeUsb98_{};
+};
+
+// Phase 2: the open. False when nothing further may be called.
+bool CheckOpen(const OpenOperation& open, const CheckOptions& options, LinkHandle* handle, CheckReport* report) {
+    LinkParams params = options.params;
+    // An open that returns 0 without writing the word leaves this behind.
+    *handle = static_cast<LinkHandle>(0xFFFF);
+    const uint32_t openCalls = RecordOf(open.openEntry).calls;
+    int32_t openResult = -1;
+    // After an exception the library's state is unknown: no further call.
+    const bool sound = Guarded(open.openEntry, &openResult, report, [&] { return CallOpen(open, handle, &params); });
+    report->calls.push_back(Observed(open.openEntry, openResult, openCalls, report));
+    report->handleWritten = LastHandleWritten(&report->handleWord);
+    report->handle = *handle;
+    if (!sound) {
+        report->calls.back().threw = true;
+        return false;
+    }
+    if (openResult != 0) {
+        report->faults.push_back(std::string("the open (") + open.name + ", entry " + EntryName(open.openEntry) +
+                                 ") returned " + NumberedResult(openResult) + "; the library keeps the module loaded");
+        return false;
+    }
+    report->opened = true;
+    CheckHandle(open, report);
+    return true;
+}
+
+// Phase 3, with --calls: each forwarded entry the module exports, once.
+// False when one threw.
+bool CheckForwarded(const ModuleReport& entries, LinkHandle handle, CheckReport* report) {
+    for (int i = 0; i < kEntryCount; ++i) {
+        const EntryId id = static_cast<EntryId>(i);
+        if (IsOwnEntry(id)) continue;
+        bool exported = false;
+        for (const std::string& name : entries.exported) exported = exported || name == kEntries[i].name;
+        if (!exported) {
+            report->notCalled.push_back(kEntries[i].name);
+            continue;
+        }
+        const uint32_t calls = RecordOf(id).calls;
+        int32_t result = -1;
+        const bool sound = Guarded(id, &result, report, [&] { return CallForwarder(id, handle); });
+        report->calls.push_back(Observed(id, result, calls, report));
+        if (!sound) {
+            report->calls.back().threw = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Phase 4: the close.
+void CheckClose(const OpenOperation& open, LinkHandle handle, CheckReport* report) {
+    const CloseOperation& close = kCloses[SlotIndex(open.slot)];
+    uint32_t closeCalls = RecordOf(close.closeEntry).calls;
+    int32_t closeResult = -1;
+    bool sound = Guarded(close.closeEntry, &closeResult, report, [&] { return RunClose(close, handle); });
+    if (closeResult == ERR_KIND_MISMATCH && RecordOf(close.closeEntry).calls == closeCalls) {
+        // The handle names another kind: close the link as it should
+        // have been written, so that nothing stays open.
+        report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+        report->calls.back().note = "on the handle the application got, " + Hex(HandleBits(handle));
+        const LinkHandle rewritten = static_cast<LinkHandle>(open.kindBits | InstanceOf(handle));
+        closeCalls = RecordOf(close.closeEntry).calls;
+        sound = Guarded(close.closeEntry, &closeResult, report, [&] { return RunClose(close, rewritten); });
+        report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+        report->calls.back().note = "on the handle as it should have been, " + Hex(HandleBits(rewritten));
+    } else {
+        report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
+    }
+    if (!sound) report->calls.back().threw = true;
+    else if (closeResult != 0)
+        report->faults.push_back(std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
+                                 NumberedResult(closeResult) + "; the library keeps the module loaded");
+}
+
 }  // namespace
 
 bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* reason) {
@@ -298,110 +427,24 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
                                                   : failure.loader;
         return false;
     }
-    for (const OpenVerdict& v : entries.opens)
-        if (v.open == &open) report->missing = v.missing;
-    if (!report->missing.empty()) {
-        std::string list;
-        for (const std::string& name : report->missing) list += (list.empty() ? "" : ", ") + name;
-        report->faults.push_back("the " + std::string(open.name) + " open refuses the module (41, ERR_MODULE): it lacks " +
-                                 list);
-        // Why they are missing, where the exports say: decorated or C++ names.
-        for (const std::string& why : entries.reasons) report->faults.push_back(why);
-        return true;
-    }
-    if (entries.thisLibrary) {
-        report->thisLibrary = true;
-        report->faults.push_back("the " + std::string(open.name) + " open refuses the file (41, ERR_MODULE): " +
-                                 entries.reasons.front());
-        return true;
-    }
+    if (!OpenAcceptsModule(open, entries, report)) return true;
     // The hooks see a module only when the library loads it.
     if (!NeedsLoad(StateOf(open.slot))) {
         *reason = "the library already has a module of this kind loaded";
         return false;
     }
     if (options.file.size() >= MODULE_NAME_SIZE) {
-        *reason = "the library takes module names of at most 79 characters; run the check in the module's folder "
-                  "with ./NAME";
+        *reason = "the library takes module names of at most " + std::to_string(MODULE_NAME_SIZE - 1) +
+                  " characters; run the check in the module's folder with ./NAME";
         return false;
     }
 
-    // The library loads the module from the open's file name (both USB
-    // files: which one it takes depends on the Windows version).
-    const bool usb = open.slot == ModuleSlot::Usb;
-    ModuleName before{}, beforeUsb98{};
-    CopyModuleName(open.file, before);
-    if (usb) CopyModuleName(ModuleFile::Usb98, beforeUsb98);
-    StoreModuleName(open.file, options.file.c_str());
-    if (usb) StoreModuleName(ModuleFile::Usb98, options.file.c_str());
-
-    InstallEntryHooks();
+    const DrivenModule driven(open, options.file);
     report->stackMeasured = MeasuresStack();
-    LinkParams params = options.params;
-    // An open that returns 0 without writing the word leaves this behind.
-    LinkHandle handle = static_cast<LinkHandle>(0xFFFF);
-    const uint32_t openCalls = RecordOf(open.openEntry).calls;
-    int32_t openResult = -1;
-    // After an exception the library's state is unknown: no further call.
-    bool sound = Guarded(open.openEntry, &openResult, report, [&] { return CallOpen(open, &handle, &params); });
-    report->calls.push_back(Observed(open.openEntry, openResult, openCalls, report));
-    report->handleWritten = LastHandleWritten(&report->handleWord);
-    report->handle = handle;
-    if (!sound) {
-        report->calls.back().threw = true;
-    } else if (openResult != 0) {
-        report->faults.push_back(std::string("the open (") + open.name + ", entry " + EntryName(open.openEntry) +
-                                 ") returned " + NumberedResult(openResult) + "; the library keeps the module loaded");
-    } else {
-        report->opened = true;
-        CheckHandle(open, report);
-        if (options.calls) {
-            for (int i = 0; i < kEntryCount; ++i) {
-                const EntryId id = static_cast<EntryId>(i);
-                if (IsOwnEntry(id)) continue;
-                bool exported = false;
-                for (const std::string& name : entries.exported) exported = exported || name == kEntries[i].name;
-                if (!exported) {
-                    report->notCalled.push_back(kEntries[i].name);
-                    continue;
-                }
-                const uint32_t calls = RecordOf(id).calls;
-                int32_t result = -1;
-                sound = Guarded(id, &result, report, [&] { return CallForwarder(id, handle); });
-                report->calls.push_back(Observed(id, result, calls, report));
-                if (!sound) {
-                    report->calls.back().threw = true;
-                    break;
-                }
-            }
-        }
-        if (sound) {
-            const CloseOperation& close = kCloses[SlotIndex(open.slot)];
-            uint32_t closeCalls = RecordOf(close.closeEntry).calls;
-            int32_t closeResult = -1;
-            sound = Guarded(close.closeEntry, &closeResult, report, [&] { return RunClose(close, handle); });
-            if (closeResult == ERR_KIND_MISMATCH && RecordOf(close.closeEntry).calls == closeCalls) {
-                // The handle names another kind: close the link as it should
-                // have been written, so that nothing stays open.
-                report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
-                report->calls.back().note = "on the handle the application got, " + Hex(HandleBits(handle));
-                const LinkHandle rewritten = static_cast<LinkHandle>(open.kindBits | InstanceOf(handle));
-                closeCalls = RecordOf(close.closeEntry).calls;
-                sound = Guarded(close.closeEntry, &closeResult, report, [&] { return RunClose(close, rewritten); });
-                report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
-                report->calls.back().note = "on the handle as it should have been, " + Hex(HandleBits(rewritten));
-            } else {
-                report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
-            }
-            if (!sound) report->calls.back().threw = true;
-            else if (closeResult != 0)
-                report->faults.push_back(std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
-                                         NumberedResult(closeResult) + "; the library keeps the module loaded");
-        }
-    }
-    RemoveEntryHooks();
-    StoreModuleName(open.file, before);
-    if (usb) StoreModuleName(ModuleFile::Usb98, beforeUsb98);
+    LinkHandle handle = 0;
+    if (!CheckOpen(open, options, &handle, report)) return true;
+    if (options.calls && !CheckForwarded(entries, handle, report)) return true;
+    CheckClose(open, handle, report);
     return true;
 }
 
@@ -493,40 +536,18 @@ std::string CheckJson(const CheckReport& report) {
     return json.Text() + "\n";
 }
 
-int RunCheckCommand(const std::vector<std::string>& args, Output& output) {
-    auto usage = [&](const std::string& problem) {
-        output.err += "zemlink-inspect check: " + problem + "\nTry 'zemlink-inspect check --help'.\n";
-        return static_cast<int>(EXIT_USAGE);
-    };
-    size_t first = 0;
-    bool json = false;
-    while (first < args.size() && args[first] == "--json") json = true, ++first;
-    if (first >= args.size() || args[first] != "check") return -1;
+std::string CheckHelp() { return Help(); }
 
+int RunCheckCommand(const CommandLine& line, Output& output) {
+    auto usage = [&](const std::string& problem) { return UsageError(line.command, problem, output); };
+    if (line.words.size() > 1) return usage("check takes one MODULE");
+    if (line.words.empty()) return usage("no MODULE given");
     CheckOptions options;
-    std::string kind, paramsFile;
-    bool haveParams = false;
-    for (size_t i = first + 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            output.out += Help();
-            return EXIT_REPORTED;
-        }
-        if (arg == "--json") json = true;
-        else if (arg == "--calls") options.calls = true;
-        else if (arg == "--kind" || arg == "--params") {
-            if (i + 1 >= args.size()) return usage(arg + " takes a value");
-            (arg == "--kind" ? kind : paramsFile) = args[++i];
-            haveParams = haveParams || arg == "--params";
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage("unknown option " + arg);
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else {
-            return usage("check takes one MODULE");
-        }
-    }
-    if (options.file.empty()) return usage("no MODULE given");
+    options.file = line.words[0];
+    options.calls = line.Has("--calls");
+    const bool json = line.Has("--json");
+    const std::string kind = line.Value("--kind"), paramsFile = line.Value("--params");
+    const bool haveParams = line.Has("--params");
     if (kind.empty()) return usage("no --kind given");
     options.open = OpenOfKindWord(kind, &options.kind);
     if (options.open == nullptr)

@@ -52,8 +52,10 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
 std::string CheckText(const CheckReport& report);
 std::string CheckJson(const CheckReport& report);
 
-// The check command line: args start with "check". -1 when args are not a
-// check command, else the exit code.
-int RunCheckCommand(const std::vector<std::string>& args, Output& output);
+struct CommandLine;
+
+// The check command, its command line parsed; the exit code.
+int RunCheckCommand(const CommandLine& line, Output& output);
+std::string CheckHelp();
 
 }  // namespace zem::inspect

@@ -8,13 +8,19 @@
 #include "links/config_links.hpp"
 #include "links/usb_link.hpp"
 #include "core/refusal_reasons.hpp"
+#include "tools/inspect/config_read_ahead.hpp"
 #include "tools/inspect/config_warnings.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/names.hpp"
+#include "tools/inspect/near_misses.hpp"
 
 namespace zem::inspect {
 
 namespace {
+
+// A serial block whose port is this or more names a device that
+// InitCommLink opens first.
+constexpr int kFirstRedirectPort = 100;
 
 const char* ReasonCode(ConfigReason reason) {
     switch (reason) {
@@ -106,7 +112,7 @@ ModuleFile FileOf(const OpenOperation& open) {
 int RedirectOf(const DeviceVerdict& v) {
     if (v.trace.result != 0 || v.config.ConfigKind != CONFIG_SERIAL) return -1;
     const int port = v.config.Params.Serial.ComPort;
-    return port >= 100 && port != v.device ? port : -1;
+    return port >= kFirstRedirectPort && port != v.device ? port : -1;
 }
 
 const char* EntryWord(const DeviceVerdict& v) { return v.trace.entry == ConfigEntry::Adapter ? "adapter" : "device"; }
@@ -145,7 +151,7 @@ void FollowRedirects(DeviceReport& d, const std::string& readerFile) {
         const DeviceVerdict& from = d.chain.empty() ? d.verdict : d.chain.back().verdict;
         if (from.trace.result != 0 || from.config.ConfigKind != CONFIG_SERIAL) return;
         const int to = from.config.Params.Serial.ComPort;
-        if (to < 100) return;
+        if (to < kFirstRedirectPort) return;
         const std::string fromText = "device " + std::to_string(from.device);
         RedirectHop hop{ReadDevice(to, readerFile), false};
         for (int device : chain) hop.onChain = hop.onChain || device == to;
@@ -166,7 +172,7 @@ void FollowRedirects(DeviceReport& d, const std::string& readerFile) {
             d.chainReceiver = static_cast<int>(d.chain.size()) - 2;
             return;
         }
-        if (next.config.ConfigKind != CONFIG_SERIAL || next.config.Params.Serial.ComPort < 100) {
+        if (next.config.ConfigKind != CONFIG_SERIAL || next.config.Params.Serial.ComPort < kFirstRedirectPort) {
             d.chainEnd = OpenedBy(next) + " opens device " + std::to_string(to) + " with its block; if that open " +
                          "fails, " + serial;
             d.chainReceiver = static_cast<int>(d.chain.size()) - 1;
@@ -246,7 +252,7 @@ bool ConfigReport::AllOpen() const {
     return true;
 }
 
-ConfigReport InspectConfig(const std::string& file, const std::vector<int>& devices, const DeviceSections& sections) {
+static ConfigReport ReadReport(const std::string& file, const std::vector<int>& devices, const DeviceSections& sections) {
     ConfigReport report;
     report.file = file;
 #if defined(_WIN32)
@@ -263,12 +269,24 @@ ConfigReport InspectConfig(const std::string& file, const std::vector<int>& devi
         report.notes.push_back("SetINIFile takes a name of at most " + std::to_string(CONFIG_NAME_SIZE - 1) +
                                " characters; this one has " + std::to_string(file.size()));
     AddFileWarnings(sections, report.warnings);
+    // Every device a redirect chain can reach, read with the rest: a chain's
+    // next hop is known only once the one before it is read.
+    if (!devices.empty())
+        for (int device = kFirstRedirectPort; device <= UINT8_MAX; ++device) ReadDevice(device, report.readerFile);
     for (int device : devices) {
         DeviceReport d{ReadDevice(device, report.readerFile), {}, {}, -1};
         AddDeviceWarnings(d.verdict, report.readerFile, report.warnings);
         FollowRedirects(d, report.readerFile);
         report.devices.push_back(d);
     }
+    return report;
+}
+
+ConfigReport InspectConfig(const std::string& file, const std::vector<int>& devices, const DeviceSections& sections) {
+    ConfigReadAhead ahead;
+    ForgetSectionKeys();
+    ConfigReport report = ahead.Complete([&] { return ReadReport(file, devices, sections); });
+    ForgetSectionKeys();
     return report;
 }
 

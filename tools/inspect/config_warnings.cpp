@@ -210,8 +210,13 @@ void WarnTcpIp(Collector& w) {
 
 // A value read whole with room to spare, to see what 80 bytes cut off.
 void WarnCut(Collector& w, const std::string& file, const std::string& section, const char* key) {
+    // As the reader read it first: a value shorter than 78 bytes was not
+    // cut (a quoted one loses a byte more at the end of the buffer).
+    char value[CONFIG_VALUE_SIZE];
+    CurrentPlatform().ReadProfileString(section.c_str(), key, "INVALID", value, sizeof(value), file.c_str());
+    if (strlen(value) + 2 < CONFIG_VALUE_SIZE) return;
     char whole[4096];
-    OsPlatform().ReadProfileString(section.c_str(), key, "", whole, sizeof(whole), file.c_str());
+    CurrentPlatform().ReadProfileString(section.c_str(), key, "", whole, sizeof(whole), file.c_str());
     const size_t length = strlen(whole);
     if (length < CONFIG_VALUE_SIZE) return;
     w.Add("text-cut", "key \"" + std::string(key) + "\" of [" + section + "] is " + std::to_string(length) +
@@ -260,6 +265,14 @@ void WarnCommentMarks(Collector& w) {
     }
 }
 
+// A finding given again is counted: " has", or " and 41 more after it
+// (the last on line 97) have".
+std::string AndMore(int more, int lastLine) {
+    if (more == 0) return " has";
+    return " and " + std::to_string(more) + " more after it (the last on line " + std::to_string(lastLine) +
+           ") have";
+}
+
 }  // namespace
 
 const char* BaudName(int32_t kind, uint8_t code) {
@@ -290,18 +303,19 @@ void AddFileWarnings(const DeviceSections& sections, std::vector<ConfigWarning>&
                             "the file is UTF-16 text (big-endian): the library's Linux reader and Wine decode it into "
                             "code page 1252, but Windows may find nothing in it; save it as ANSI or as little-endian "
                             "UTF-16"});
-    for (const auto& [again, first] : sections.repeated)
-        warnings.push_back({"repeated-section", "section [" + again.name + "] on line " + std::to_string(again.line) +
-                                                    " has the name of the one on line " + std::to_string(first.line) +
-                                                    ": the reader only reads the first"});
+    for (const DeviceSections::RepeatedSection& r : sections.repeated)
+        warnings.push_back({"repeated-section", "section [" + r.again.name + "] on line " + std::to_string(r.again.line) +
+                                                    AndMore(r.more, r.lastLine) + " the name of the one on line " +
+                                                    std::to_string(r.first.line) + ": the reader only reads the first"});
     for (const DeviceSections::RepeatedKey& k : sections.repeatedKeys)
         warnings.push_back({"repeated-key", "key \"" + k.key + "\" of [" + k.section + "] on line " +
-                                                std::to_string(k.line) + " has the name of the one on line " +
-                                                std::to_string(k.firstLine) + ": the reader only reads the first"});
+                                                std::to_string(k.line) + AndMore(k.more, k.lastLine) +
+                                                " the name of the one on line " + std::to_string(k.firstLine) +
+                                                ": the reader only reads the first"});
     for (const DeviceSections::KeyLine& k : sections.keysWithoutEquals)
         warnings.push_back({"no-equals", "line " + std::to_string(k.line) + " of [" + k.section + "], " +
-                                             Quoted(k.text) + ", has no '=': the reader takes the whole line for a "
-                                             "key without a value"});
+                                             Quoted(k.text) + "," + AndMore(k.more, k.lastLine) +
+                                             " no '=': the reader takes the whole line for a key without a value"});
     if (sections.devices.empty())
         warnings.push_back({"no-device-sections",
                             "the file has no device sections ([ZEMInformation<n>] or [DeviceInformation<n>]): "
@@ -311,6 +325,16 @@ void AddFileWarnings(const DeviceSections& sections, std::vector<ConfigWarning>&
                             "no device number reaches section [" + name +
                                 "]: InitZEM reads [ZEMInformation<n>] and [DeviceInformation<n>], n the 16-bit "
                                 "device number in plain decimal"});
+    // Past the first of a kind, the rest are counted.
+    const DeviceSections::Unlisted& more = sections.unlisted;
+    const std::pair<const char*, size_t> counted[] = {{"repeated-section", more.repeated},
+                                                      {"repeated-key", more.repeatedKeys},
+                                                      {"no-equals", more.keysWithoutEquals},
+                                                      {"unreachable-section", more.unreachable}};
+    for (const auto& [code, count] : counted)
+        if (count > 0)
+            warnings.push_back({code, "and " + std::to_string(count) + " more findings of this kind (" + code +
+                                          ") not listed one by one"});
 }
 
 void AddDeviceWarnings(const DeviceVerdict& v, const std::string& readerFile, std::vector<ConfigWarning>& warnings) {

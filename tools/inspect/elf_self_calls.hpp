@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zem::inspect {
@@ -19,6 +20,8 @@ struct SelfCalls {
     std::vector<std::string> entries;
 };
 
-SelfCalls FindSelfCalls(const std::string& path);
+// Every table is held against the bytes before it is read, and each symbol
+// is looked at once however many relocations name it.
+SelfCalls FindSelfCalls(std::string_view bytes);
 
 }  // namespace zem::inspect

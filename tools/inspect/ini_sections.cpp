@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 namespace zem::inspect {
 
@@ -75,7 +76,7 @@ std::string Lower(std::string s) {
 
 DeviceSections FindDeviceSections(const std::string& file) {
     DeviceSections found;
-    std::map<std::string, SectionLine> seen;  // by the name in lower case
+    std::unordered_map<std::string, int> seen;  // the first line of each name, by the name in lower case
     size_t start = 0;
     // The reader skips a UTF-8 byte-order mark and reads what follows; it
     // decodes UTF-16 text.
@@ -92,6 +93,10 @@ DeviceSections FindDeviceSections(const std::string& file) {
     }
     std::string deviceSection;        // the device section the lines are in, if any
     std::map<std::string, int> keys;  // its keys so far, by the name in lower case
+    // Where each finding is, so that a name given again is counted, not
+    // listed again: by the section's name in lower case, by section and key.
+    std::map<std::string, size_t> repeatOf;
+    std::map<std::string, size_t> keyRepeatOf, keyLineOf;
     int lineNumber = 0;
     while (start <= fileText.size()) {
         ++lineNumber;
@@ -119,11 +124,32 @@ DeviceSections FindDeviceSections(const std::string& file) {
                 named = named || StartsWithNoCase(key, name);
             }
             // "ZEMParams: COM2" is a key of its own, without a value.
-            if (equals == std::string::npos && named)
-                found.keysWithoutEquals.push_back({deviceSection, key, lineNumber});
+            if (equals == std::string::npos && named) {
+                const std::string id = Lower(deviceSection) + '\0' + key;
+                const auto at = keyLineOf.find(id);
+                if (at != keyLineOf.end())
+                    ++found.keysWithoutEquals[at->second].more, found.keysWithoutEquals[at->second].lastLine = lineNumber;
+                else if (found.keysWithoutEquals.size() == DeviceSections::kListed)
+                    ++found.unlisted.keysWithoutEquals;
+                else {
+                    keyLineOf.emplace(id, found.keysWithoutEquals.size());
+                    found.keysWithoutEquals.push_back({deviceSection, key, lineNumber});
+                }
+            }
             if (!read) continue;
             const auto [first, isNew] = keys.emplace(Lower(key), lineNumber);
-            if (!isNew) found.repeatedKeys.push_back({deviceSection, key, lineNumber, first->second});
+            if (!isNew) {
+                const std::string id = Lower(deviceSection) + '\0' + Lower(key);
+                const auto at = keyRepeatOf.find(id);
+                if (at != keyRepeatOf.end())
+                    ++found.repeatedKeys[at->second].more, found.repeatedKeys[at->second].lastLine = lineNumber;
+                else if (found.repeatedKeys.size() == DeviceSections::kListed)
+                    ++found.unlisted.repeatedKeys;
+                else {
+                    keyRepeatOf.emplace(id, found.repeatedKeys.size());
+                    found.repeatedKeys.push_back({deviceSection, key, lineNumber, first->second});
+                }
+            }
             continue;
         }
         deviceSection.clear();
@@ -133,9 +159,17 @@ DeviceSections FindDeviceSections(const std::string& file) {
 
         const SectionLine here{name, lineNumber};
         if (lineNumber == 1) found.firstLineSection = name;
-        const auto [first, isNew] = seen.emplace(Lower(name), here);
+        const auto [first, isNew] = seen.emplace(Lower(name), lineNumber);
         if (!isNew) {
-            found.repeated.push_back({here, first->second});
+            const auto at = repeatOf.find(first->first);
+            if (at != repeatOf.end())
+                ++found.repeated[at->second].more, found.repeated[at->second].lastLine = lineNumber;
+            else if (found.repeated.size() == DeviceSections::kListed)
+                ++found.unlisted.repeated;
+            else {
+                repeatOf.emplace(first->first, found.repeated.size());
+                found.repeated.push_back({here, SectionLine{name, first->second}});
+            }
             continue;
         }
 
@@ -154,7 +188,10 @@ DeviceSections FindDeviceSections(const std::string& file) {
         const bool named = StartsWithNoCase(name, "ZEM") || StartsWithNoCase(name, "Device") ||
                            lower.find("zeminformation") != std::string::npos ||
                            lower.find("deviceinformation") != std::string::npos;
-        if (!reached && named) found.unreachable.push_back(name);
+        if (!reached && named) {
+            if (found.unreachable.size() < DeviceSections::kListed) found.unreachable.push_back(name);
+            else ++found.unlisted.unreachable;
+        }
     }
     std::sort(found.devices.begin(), found.devices.end());
     found.devices.erase(std::unique(found.devices.begin(), found.devices.end()), found.devices.end());

@@ -20,19 +20,33 @@ struct DeviceSections {
     // such a name inside, as in "\"ZEMInformation1\"") that no device
     // number reaches.
     std::vector<std::string> unreachable;
+    // Each list of findings holds the first kListed; the rest are counted.
+    static constexpr size_t kListed = 50;
+    struct Unlisted {
+        size_t unreachable = 0, repeated = 0, repeatedKeys = 0, keysWithoutEquals = 0;
+    } unlisted;
     // How the file's text is stored, by the mark at its start.
     enum class Encoding { Bytes, Utf8Mark, Utf16LittleEndian, Utf16BigEndian } encoding = Encoding::Bytes;
     // The header on the file's first line, behind the mark ("" when that
     // line holds none).
     std::string firstLineSection;
-    // A section whose name came before, paired with its first one.
-    std::vector<std::pair<SectionLine, SectionLine>> repeated;
+    // A section whose name came before, paired with its first one; a name
+    // given many times is one finding, counted.
+    struct RepeatedSection {
+        SectionLine again;  // the first repeat
+        SectionLine first;
+        int more = 0;       // repeats after again
+        int lastLine = 0;   // of the last repeat
+    };
+    std::vector<RepeatedSection> repeated;
     // A key that InitZEM reads, given again in the same device section.
     struct RepeatedKey {
         std::string section;
         std::string key;
         int line;
         int firstLine;
+        int more = 0;  // repeats after line
+        int lastLine = 0;
     };
     std::vector<RepeatedKey> repeatedKeys;
     // A line of a device section that starts with the name of a key InitZEM
@@ -41,6 +55,8 @@ struct DeviceSections {
         std::string section;
         std::string text;  // trimmed
         int line;
+        int more = 0;  // the same line again in the section after it
+        int lastLine = 0;
     };
     std::vector<KeyLine> keysWithoutEquals;
 };

@@ -14,6 +14,7 @@
 #include "platform/profile_reader.hpp"
 #endif
 #include "tools/inspect/check_report.hpp"
+#include "tools/inspect/command_line.hpp"
 #include "tools/inspect/config_report.hpp"
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/ini_sections.hpp"
@@ -56,6 +57,7 @@ constexpr const char* kHelp =
     "  --json        Writes the report as one JSON object, for scripts.\n"
     "  --strict      config: any warning makes the exit code 4.\n"
     "  --help        Writes this text.\n"
+    "An option's value follows it or an '=': --kind serial, --kind=serial.\n"
     "\n"
     "Exit codes:\n"
     "  0  report written: the open asked for with --kind accepts the module, or\n"
@@ -66,11 +68,7 @@ constexpr const char* kHelp =
     "     or a device would be refused\n"
     "  4  config --strict: nothing refused, but there are warnings\n";
 
-int Usage(Output& output, const std::string& problem) {
-    output.err += "zemlink-inspect: " + problem + "\n";
-    output.err += "Try 'zemlink-inspect --help'.\n";
-    return EXIT_USAGE;
-}
+std::string MainHelp() { return kHelp; }
 
 bool ParseDevice(const std::string& text, int* device) {
     if (text.empty()) return false;
@@ -89,6 +87,11 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* reas
         case FileRead::Read: return true;
         case FileRead::TooLarge:
             *reason = "it is larger than " + std::to_string(kLargestFile >> 20) + " MB, which no configuration file is";
+            return false;
+        case FileRead::NotRegular:
+            *reason = "it is " + SpecialFileText(path) +
+                      ", not a regular file: the library's reader reads it as a file without keys, so InitZEM "
+                      "refuses every device with 40 (ERR_BAD_CONFIG)";
             return false;
         case FileRead::Unreadable: break;
     }
@@ -140,51 +143,51 @@ int RunConfig(const std::string& file, const std::vector<int>& asked, bool json,
     return strict && !report.warnings.empty() ? EXIT_WARNED : EXIT_REPORTED;
 }
 
+int RunModuleCommand(const CommandLine& line, Output& output) {
+    const Command* self = line.command;
+    if (line.words.size() != 1) return UsageError(self, "module takes one FILE", output);
+    const std::string kind = line.Value("--kind");
+    const OpenOperation* open = kind.empty() ? nullptr : OpenOfKindWord(kind);
+    if (!kind.empty() && open == nullptr)
+        return UsageError(self, "unknown kind " + kind + " (" + KindWordList() + ", or an open's name)", output);
+    return RunModule(line.words[0], open, line.Has("--json"), output);
+}
+
+int RunConfigCommand(const CommandLine& line, Output& output) {
+    const Command* self = line.command;
+    if (line.words.empty()) return UsageError(self, "config takes a FILE and device numbers", output);
+    std::vector<int> devices;
+    for (size_t i = 1; i < line.words.size(); ++i) {
+        int device = 0;
+        if (!ParseDevice(line.words[i], &device))
+            return UsageError(self, "not a device number (-32768 to 32767): " + line.words[i], output);
+        devices.push_back(device);
+    }
+    return RunConfig(line.words[0], devices, line.Has("--json"), line.Has("--strict"), output);
+}
+
+// The commands and the options each takes.
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> kCommands = {
+        {"module", {{"--json", false}, {"--kind", true}}, "zemlink-inspect", MainHelp, RunModuleCommand},
+        {"config", {{"--json", false}, {"--strict", false}}, "zemlink-inspect", MainHelp, RunConfigCommand},
+        {"check", {{"--json", false}, {"--kind", true}, {"--params", true}, {"--calls", false}},
+         "zemlink-inspect check", CheckHelp, RunCheckCommand},
+    };
+    return kCommands;
+}
+
 }  // namespace
 
 int RunInspect(const std::vector<std::string>& args, Output& output) {
-    // The check command takes options of its own.
-    if (const int code = RunCheckCommand(args, output); code >= 0) return code;
-    bool json = false, strict = false;
-    std::string kind;
-    std::vector<std::string> words;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            output.out += kHelp;
-            return EXIT_REPORTED;
-        }
-        if (arg == "--json") json = true;
-        else if (arg == "--strict") strict = true;
-        else if (arg == "--kind" && i + 1 == args.size()) return Usage(output, "--kind takes a value");
-        else if (arg == "--kind") kind = args[++i];
-        else if (arg.rfind("--kind=", 0) == 0) kind = arg.substr(7);
-        else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'))
-            return Usage(output, "unknown option " + arg);
-        else words.push_back(arg);
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine(args, Commands(), &line, &problem)) return UsageError(line.command, problem, output);
+    if (line.help) {
+        output.out += line.command != nullptr ? line.command->help() : MainHelp();
+        return EXIT_REPORTED;
     }
-    if (words.empty()) return Usage(output, "no command given");
-    const std::string& command = words[0];
-    if (command == "module") {
-        if (words.size() != 2) return Usage(output, "module takes one FILE");
-        const OpenOperation* open = kind.empty() ? nullptr : OpenOfKindWord(kind);
-        if (!kind.empty() && open == nullptr)
-            return Usage(output, "unknown kind " + kind + " (" + KindWordList() + ", or an open's name)");
-        return RunModule(words[1], open, json, output);
-    }
-    if (command == "config") {
-        if (words.size() < 2) return Usage(output, "config takes a FILE and device numbers");
-        std::vector<int> devices;
-        for (size_t i = 2; i < words.size(); ++i) {
-            int device = 0;
-            if (!ParseDevice(words[i], &device))
-                return Usage(output, "not a device number (-32768 to 32767): " + words[i]);
-            devices.push_back(device);
-        }
-        if (!kind.empty()) return Usage(output, "--kind is for the module command");
-        return RunConfig(words[1], devices, json, strict, output);
-    }
-    return Usage(output, "unknown command " + command);
+    return line.command->run(line, output);
 }
 
 }  // namespace zem::inspect

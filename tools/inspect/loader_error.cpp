@@ -2,6 +2,7 @@
 #include "tools/inspect/loader_error.hpp"
 
 #include "core/platform.hpp"
+#include "tools/inspect/module_bytes.hpp"
 #include "tools/inspect/module_exports.hpp"
 
 #ifdef _WIN32
@@ -36,8 +37,13 @@ std::string LoadFailureCause(const std::string& file) {
     // folder, PATH.
     std::string missing;
     int count = 0;
-    for (const std::string& name : ReadFileLinks(file).imports) {
-        if (name.empty()) continue;
+    const std::string bytes = ModuleFileBytes(file);
+    const FileLinks links = ReadFileLinks(bytes);
+    // A module imports a few libraries; a file that names more is looked
+    // at for its first ones only.
+    constexpr size_t kMostImports = 256;
+    for (size_t i = 0; i < links.imports.size() && i < kMostImports; ++i) {
+        const std::string name(links.imports[i]);
         if (HMODULE library = LoadLibraryA(name.c_str())) {
             FreeLibrary(library);
             continue;

@@ -8,6 +8,7 @@
 #include "tools/inspect/elf_self_calls.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/loader_error.hpp"
+#include "tools/inspect/module_bytes.hpp"
 #include "tools/inspect/module_exports.hpp"
 
 namespace zem::inspect {
@@ -73,7 +74,9 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
     }
     report->thisLibrary = IsThisLibrary(os, module);
     os.CloseModule(module);
-    const FileLinks links = ReadFileLinks(report->path.empty() ? file : report->path);
+    // The file's bytes, read once for its exports and its relocations.
+    const std::string bytes = ModuleFileBytes(report->path.empty() ? file : report->path);
+    const FileLinks links = ReadFileLinks(bytes);
     for (const std::string& name : report->missing) {
         const std::string cxx = CxxNameOf(links.exports, name.c_str());
         if (!cxx.empty()) report->cxxNamed.push_back({name, cxx});
@@ -101,7 +104,7 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
             list += (list.empty() ? "" : ", ") + d.entry + " as " + d.exported;
         report->reasons.push_back(Reason([&](TextBuffer& out) { AddCxxExports(out, list.c_str()); }));
     }
-    const SelfCalls self = FindSelfCalls(report->path.empty() ? file : report->path);
+    const SelfCalls self = FindSelfCalls(bytes);
     if (!self.symbolic && !report->thisLibrary) report->interposed = self.entries;
     if (!report->interposed.empty()) {
         const std::string names = Join(report->interposed);
@@ -132,9 +135,8 @@ std::string ModuleText(const ModuleReport& report) {
     if (!report.reasons.empty() || !report.warnings.empty()) text += "\n";
     for (const std::string& reason : report.reasons) text += "  why: " + reason + "\n";
     for (const std::string& warning : report.warnings) text += "  warning: " + warning + "\n";
-    text +=
-        "\nAn open checks a module only when it loads it; a refused module is unloaded\n"
-        "again and the open returns 41 (ERR_MODULE).\n";
+    text += "\nAn open checks a module only when it loads it; a refused module is unloaded\nagain and the open returns " +
+            std::to_string(ERR_MODULE) + " (" + ResultName(ERR_MODULE) + ").\n";
     return text;
 }
 

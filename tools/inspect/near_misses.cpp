@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
+#include <unordered_map>
 #include <tuple>
 
 #include "core/platform.hpp"
@@ -291,20 +293,26 @@ std::string Trimmed(const std::string& s) {
     return t;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Folded(x) == Folded(y); });
+std::string FoldedName(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) c = Folded(c);
+    return folded;
 }
 
-// The keys of the first section of that name, split as the profile reader
-// splits lines (a UTF-8 mark skipped; a UTF-16 file's keys are not seen).
-std::vector<std::string> KeysOfSection(const std::string& file, const std::string& section) {
+// The keys of every first section of a file, by its folded name: each file
+// is split once per report, however many lookups ask for its keys.
+using SectionKeys = std::unordered_map<std::string, std::vector<std::string>>;
+std::map<std::string, SectionKeys> g_sectionKeys;
+
+const SectionKeys& SectionsOf(const std::string& file) {
+    const auto known = g_sectionKeys.find(file);
+    if (known != g_sectionKeys.end()) return known->second;
+    SectionKeys& sections = g_sectionKeys[file];
     std::string text;
     int error = 0;
-    if (ReadFileBytes(file, &text, &error) != FileRead::Read) return {};
-    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) return {};
-    std::vector<std::string> keys;
-    bool inSection = false;
+    if (ReadFileBytes(file, &text, &error) != FileRead::Read) return sections;
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) return sections;
+    std::vector<std::string>* keys = nullptr;  // of the section the lines are in, when it is the first of its name
     for (size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; start < text.size();) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
@@ -313,13 +321,21 @@ std::vector<std::string> KeysOfSection(const std::string& file, const std::strin
         if (line.empty()) continue;
         const size_t close = line[0] == '[' ? line.rfind(']') : std::string::npos;
         if (close != std::string::npos && close > 0) {
-            if (inSection) break;
-            inSection = SameName(Trimmed(line.substr(1, close - 1)), section);
-        } else if (inSection) {
-            keys.push_back(Trimmed(line.substr(0, line.find('='))));
+            const auto [at, first] = sections.try_emplace(FoldedName(Trimmed(line.substr(1, close - 1))));
+            keys = first ? &at->second : nullptr;
+        } else if (keys != nullptr) {
+            keys->push_back(Trimmed(line.substr(0, line.find('='))));
         }
     }
-    return keys;
+    return sections;
+}
+
+// The keys of the first section of that name, split as the profile reader
+// splits lines (a UTF-8 mark skipped; a UTF-16 file's keys are not seen).
+std::vector<std::string> KeysOfSection(const std::string& file, const std::string& section) {
+    const SectionKeys& sections = SectionsOf(file);
+    const auto keys = sections.find(FoldedName(section));
+    return keys != sections.end() ? keys->second : std::vector<std::string>();
 }
 
 // ---- The two kinds of near miss -------------------------------------------
@@ -399,6 +415,8 @@ struct Checker {
 };
 
 }  // namespace
+
+void ForgetSectionKeys() { g_sectionKeys.clear(); }
 
 void AddNearMisses(const DeviceVerdict& v, const std::string& readerFile, std::vector<ConfigWarning>& warnings) {
     const Outcome now = ReadWith(v.device, readerFile, nullptr);

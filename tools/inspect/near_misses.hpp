@@ -19,4 +19,9 @@ namespace zem::inspect {
 // of it, and the keyword.
 void AddNearMisses(const DeviceVerdict& v, const std::string& readerFile, std::vector<ConfigWarning>& warnings);
 
+// The keys of the files' sections are split once and held until this is
+// called: at the start and the end of a report, as a file may change
+// between two.
+void ForgetSectionKeys();
+
 }  // namespace zem::inspect
