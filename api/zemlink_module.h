@@ -91,11 +91,14 @@ ZEM_ENTRIES(ZEM_FUNCTION_TYPEDEF)
  *    addresses of the application's records, never read by the library.
  *    Answer an instance number you never gave out with a result of your
  *    own; never trust it.
- *  - The library never runs two opens or closes of one kind at once, but
- *    other entries may be called on any thread, in parallel, also beside
- *    an open or close of another link.
- *  - Do not load other libraries or start threads in DllMain or a
- *    constructor.
+ *  - Every entry, the opens and closes included, may be called on any
+ *    thread, in parallel with the module's other entries.
+ *  - No entry lets a C++ exception out: catch everything inside it and
+ *    return a result of your own. (On 32-bit Windows one ends the process
+ *    inside the module; on Linux the library lets it pass unharmed, but
+ *    the application is not ready for it.)
+ *  - Do not load other libraries, start threads or call the library in
+ *    DllMain or a constructor.
  */
 
 /*

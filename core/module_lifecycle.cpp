@@ -9,15 +9,9 @@ namespace zem {
 namespace {
 
 constinit SlotState g_slots[kSlotCount] = {};
-constinit SlotLock g_slotLocks[kSlotCount];
+constinit SpinLock g_slotLocks[kSlotCount];
 
-void Unload(ModuleSlot slot) {
-    SlotState& state = StateOf(slot);
-    LogUnload(slot, state.module);
-    ClearEntryRow(slot);
-    CurrentPlatform().CloseModule(state.module);
-    state.module = nullptr;
-}
+SpinLock& LockOf(ModuleSlot slot) { return g_slotLocks[SlotIndex(slot)]; }
 
 // Every open entry has the shape of InitCommLink, every close entry that
 // of RestoreCommLink.
@@ -30,31 +24,32 @@ bool IsThisLibrary(ModuleSlot slot) {
     return ReadCell(slot, EntryId::InitCommLink) == reinterpret_cast<EntryAddress>(&::InitCommLink);
 }
 
-}  // namespace
-
-SlotState& StateOf(ModuleSlot slot) { return g_slots[SlotIndex(slot)]; }
-SlotLock& LockOf(ModuleSlot slot) { return g_slotLocks[SlotIndex(slot)]; }
-
-SlotHold::SlotHold(ModuleSlot slot) : slot_(slot) { LockOf(slot).lock(); }
-
-SlotHold::~SlotHold() {
-    SlotLock& lock = LockOf(slot_);
-    SlotState& state = StateOf(slot_);
-    if (!lock.Reentered() && state.unloadWaits) {
-        state.unloadWaits = false;
-        if (state.openCount == 0 && state.module != nullptr) Unload(slot_);
+// Takes the slot's lock once no other thread is loading or unloading its
+// module, waiting for that with the lock let go. False, the lock taken,
+// when the calling thread is itself loading or unloading it: a module's
+// initialisation or finalisation calling the library on its own kind.
+bool LockSettled(ModuleSlot slot) {
+    SpinLock& lock = LockOf(slot);
+    const SlotState& state = StateOf(slot);
+    const uintptr_t self = CurrentThreadId();
+    LockWait wait;
+    lock.lock();
+    while (state.changing != 0 && state.changing != self) {
+        lock.unlock();
+        wait();
+        lock.lock();
     }
-    lock.unlock();
+    return state.changing == 0;
 }
 
-int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
-    SlotState& state = StateOf(slot);
-    if (!NeedsLoad(state)) return 0;
-
-    ModuleHandle module = CurrentPlatform().OpenModule(fileName);
+// Loads fileName, fills the slot's row and checks it against required;
+// the caller is the slot's changing thread and holds no lock, for the
+// loader runs the module's initialisation. The module, or null when it did
+// not load or was refused.
+ModuleHandle LoadChecked(ModuleSlot slot, const char* fileName, EntrySet required) {
+    const ModuleHandle module = CurrentPlatform().OpenModule(fileName);
     LogModuleLoad(slot, required, fileName, module);
-    if (module == nullptr) return ERR_MODULE;
-    state.module = module;
+    if (module == nullptr) return nullptr;
     LoadEntryRow(slot, module);
 
     bool accepted = !IsThisLibrary(slot);
@@ -62,55 +57,129 @@ int32_t LoadAndCheck(ModuleSlot slot, const char* fileName, EntrySet required) {
         const EntryId id = static_cast<EntryId>(i);
         accepted = !required.Contains(id) || ReadCell(slot, id) != nullptr;
     }
-    if (!accepted) {
-        LogModuleRefused(slot, required, fileName, module);
-        Unload(slot);
-        return ERR_MODULE;
+    if (accepted) return module;
+    LogModuleRefused(slot, required, fileName, module);
+    LogUnload(slot, module);
+    ClearEntryRow(slot);
+    CurrentPlatform().CloseModule(module);
+    return nullptr;
+}
+
+// Empties the slot and closes its module. The caller holds the lock, which
+// is let go while the loader runs the module's finalisation.
+void UnloadHeld(ModuleSlot slot) {
+    SlotState& state = StateOf(slot);
+    const ModuleHandle module = state.module;
+    state.module = nullptr;
+    state.changing = CurrentThreadId();
+    LockOf(slot).unlock();
+    LogUnload(slot, module);
+    ClearEntryRow(slot);
+    CurrentPlatform().CloseModule(module);
+    LockOf(slot).lock();
+    state.changing = 0;
+}
+
+}  // namespace
+
+SlotState& StateOf(ModuleSlot slot) { return g_slots[SlotIndex(slot)]; }
+
+SlotVisit::SlotVisit(const OpenOperation& open, ModuleFile file, bool countAhead)
+    : slot_(open.slot), countAhead_(countAhead) {
+    SlotState& state = StateOf(slot_);
+    SpinLock& lock = LockOf(slot_);
+    refusal_ = ERR_MODULE;
+    if (!LockSettled(slot_)) {
+        lock.unlock();
+        return;
     }
-    return 0;
+    if (NeedsLoad(state)) {
+        state.changing = CurrentThreadId();
+        lock.unlock();
+        // The name is read only when it is about to be loaded.
+        ModuleName fileName;
+        CopyModuleName(file, fileName);
+        const ModuleHandle module = LoadChecked(slot_, fileName, open.required);
+        lock.lock();
+        state.changing = 0;
+        state.module = module;
+    }
+    entry_ = ReadCell(slot_, open.openEntry);
+    if (entry_ != nullptr) {
+        refusal_ = 0;
+        inside_ = true;
+        ++state.inside;
+        if (countAhead_) countWithThis_ = state.openCount + ++state.countedAhead;
+    }
+    lock.unlock();
+}
+
+SlotVisit::SlotVisit(const CloseOperation& close) : slot_(close.slot) {
+    SlotState& state = StateOf(slot_);
+    // While this thread loads or unloads the module the row is empty: the
+    // close answers as on a slot without a module.
+    LockSettled(slot_);
+    if (state.openCount > 0) --state.openCount;
+    entry_ = ReadCell(slot_, close.closeEntry);
+    if (entry_ != nullptr) {
+        inside_ = true;
+        ++state.inside;
+    } else {
+        refusal_ = ERR_MODULE;
+    }
+    LockOf(slot_).unlock();
+}
+
+// An entry that ends with an exception leaves the slot as a failed call
+// does: nothing counted, nothing unloaded by it.
+SlotVisit::~SlotVisit() {
+    if (inside_) Leave(false, false);
+}
+
+void SlotVisit::Opened() { Leave(true, false); }
+void SlotVisit::Closed(int32_t result) { Leave(false, result == 0); }
+
+void SlotVisit::Leave(bool opened, bool closeAccepted) {
+    inside_ = false;
+    SlotState& state = StateOf(slot_);
+    LockOf(slot_).lock();
+    --state.inside;
+    if (countAhead_) --state.countedAhead;
+    if (opened) ++state.openCount;
+    // Only a close the module accepted, with no link of the kind left
+    // counted, unloads the module, and only once no call of the kind is
+    // inside it.
+    if (closeAccepted && state.openCount == 0) state.unloadWaits = true;
+    if (state.inside == 0 && state.unloadWaits) {
+        state.unloadWaits = false;
+        if (state.openCount == 0 && state.module != nullptr) UnloadHeld(slot_);
+    }
+    LockOf(slot_).unlock();
 }
 
 int32_t RunOpen(const OpenOperation& open, LinkHandle* link, void* params) {
-    const SlotHold hold(open.slot);
-    SlotState& state = StateOf(open.slot);
-    if (NeedsLoad(state)) {
-        // The name is read only when it is about to be loaded.
-        ModuleName fileName;
-        CopyModuleName(open.file, fileName);
-        if (int32_t result = LoadAndCheck(open.slot, fileName, open.required); result != 0) return result;
-    }
-
-    auto entry = reinterpret_cast<OpenEntry>(ReadCell(open.slot, open.openEntry));
-    if (entry == nullptr) return ERR_MODULE;
+    SlotVisit visit(open, open.file);
+    if (visit.refusal() != 0) return visit.refusal();
 
     // A module whose open entry fails stays loaded: the next open reuses it
     // without checking it again.
-    const int32_t result = entry(link, params);
+    const int32_t result = reinterpret_cast<OpenEntry>(visit.entry())(link, params);
     LogOpenResult(open, link, result);
     if (result != 0) return result;
 
     SetKindBits(link, open.kindBits);
-    ++state.openCount;
+    visit.Opened();
     return 0;
 }
 
 int32_t RunClose(const CloseOperation& close, LinkHandle link) {
     if (KindOf(link) != close.kindBits) return LogCloseResult(close, link, ERR_KIND_MISMATCH);
 
-    const SlotHold hold(close.slot);
-    SlotState& state = StateOf(close.slot);
-    if (state.openCount > 0) --state.openCount;
+    SlotVisit visit(close);
+    if (visit.refusal() != 0) return LogCloseWithoutModule(close, link);
 
-    auto entry = reinterpret_cast<CloseEntry>(ReadCell(close.slot, close.closeEntry));
-    if (entry == nullptr) return LogCloseWithoutModule(close, link);
-
-    const int32_t result = LogCloseResult(close, link, entry(InstanceOf(link)));
-    // Only a close the module accepted, with no link of the kind left
-    // counted, unloads the module.
-    if (result == 0 && state.openCount == 0) {
-        if (LockOf(close.slot).Reentered()) state.unloadWaits = true;
-        else Unload(close.slot);
-    }
+    const int32_t result = LogCloseResult(close, link, reinterpret_cast<CloseEntry>(visit.entry())(InstanceOf(link)));
+    visit.Closed(result);
     return result;
 }
 

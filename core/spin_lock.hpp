@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Locks for the few short copies of the file-name settings and for the
-// opens and closes of one kind. They need no constructor, so loading the
+// table updates of the opens and closes of one kind. They need no constructor, so loading the
 // library still runs none of its code, and they wait with the operating
 // system's own call: the library uses no C++ thread library, which would
 // pull in a thread runtime that old Windows versions cannot load.
@@ -15,9 +15,9 @@ namespace zem {
 
 // How a lock waits: for its first milliseconds it gives the processor to
 // another thread turn by turn, which is all the short holds need (a copy of
-// a name, or a module's load under heavy contention); after that it sleeps
-// each turn, so that a thread waiting while another is inside a module's
-// slow open (a modem dialling) burns no processor and, on a machine of one
+// a name, or a table update of an open); after that it sleeps each turn,
+// so that a thread waiting while another loads a module whose
+// initialisation is slow burns no processor and, on a machine of one
 // processor, lets a holder of lower priority run: Sleep(0) gives way only to
 // threads of its own priority or higher.
 class LockWait {
@@ -45,35 +45,6 @@ public:
 
 private:
     std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
-};
-
-// A lock that the thread holding it may take again: a module whose open or
-// close entry opens or closes a link of its own kind through the library
-// goes on instead of waiting for itself.
-class ReentrantSpinLock {
-public:
-    void lock() {
-        const uintptr_t self = CurrentThreadId();
-        if (owner_.load(std::memory_order_relaxed) == self) {
-            ++depth_;
-            return;
-        }
-        LockWait wait;
-        for (uintptr_t free = 0; !owner_.compare_exchange_weak(free, self, std::memory_order_acquire,
-                                                                std::memory_order_relaxed);
-             free = 0)
-            wait();
-        depth_ = 1;
-    }
-    void unlock() {
-        if (--depth_ == 0) owner_.store(0, std::memory_order_release);
-    }
-    // Whether the owner holds it more than once; for the owner only.
-    bool Reentered() const { return depth_ > 1; }
-
-private:
-    std::atomic<uintptr_t> owner_{0};  // 0: free
-    int depth_ = 0;                    // touched by the owner only
 };
 
 // Holds a lock for the life of a scope.

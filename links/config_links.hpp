@@ -13,28 +13,20 @@
 
 namespace zem {
 
-// The devices that the InitZEM calls of one chain of InitCommLink
-// redirects are opening, innermost first. An entry of ConfigKind 0 whose
-// port is 100 or more redirects into InitZEM again; a redirect to a device
-// already on the chain is not made, so a chain that comes back to one of
-// its devices ends in the serial open instead of recursing. The chain is at
-// most one device per number 100..255 deep, plus the one it started with.
-struct RedirectChain {
-    int16_t device;
-    const RedirectChain* outer;
-    ConfigReads* reads;  // the values the chain has read, shared by its calls
-};
+using ConfigOpenFn = int32_t (*)(LinkHandle* link, void* params);
 
-using ConfigOpenFn = int32_t (*)(LinkHandle* link, void* params, const RedirectChain* chain);
+// InitCommLink: a block whose first byte is 100 or more is first opened as
+// that device of the configuration; when that fails, the serial open runs
+// on the unchanged block. A null block is never read.
+int32_t OpenCommLink(LinkHandle* link, void* params);
 
-// InitCommLink on a chain: a block whose first byte is 100 or more is
-// first opened as that device of the configuration, unless the chain is
-// already opening it; when that fails, the serial open runs on the
-// unchanged block. A null block is never read.
-int32_t OpenCommLink(LinkHandle* link, void* params, const RedirectChain* chain);
-
-// InitZEM on a chain (null: a call from the application).
-int32_t OpenConfigured(LinkHandle* link, int16_t device, const RedirectChain* outer);
+// InitZEM. An entry of ConfigKind 0 whose port is 100 or more redirects
+// into InitZEM again, as InitCommLink would; a redirect to a device already
+// on the chain is not made, so a chain that comes back to one of its
+// devices ends in the serial open instead of going round. The chain is
+// followed on one frame, whatever its length: at most one device per
+// number 100..255, plus the one it started with.
+int32_t OpenConfigured(LinkHandle* link, int16_t device);
 
 struct ConfigOpen {
     // Its slot, kind bits, module file and required entries. The USB open
@@ -46,13 +38,15 @@ struct ConfigOpen {
 
 // The open that each ConfigKind leads to, indexed by ConfigKind.
 inline constexpr ConfigOpen kConfigOpens[kConfigKindCount] = {
-    {&kInitCommLink, OpenCommLink},
-    {&kInitPCCard, [](LinkHandle* l, void* p, const RedirectChain*) { return InitPCCard(l, p); }},
-    {&kInitTCP_IP, [](LinkHandle* l, void* p, const RedirectChain*) { return InitTCP_IP(l, p); }},
-    {&kInitUSBLink, [](LinkHandle* l, void* p, const RedirectChain*) { return InitUSBLink(l, p); }},
-    {&kOpenSerialH, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenSerialH(l, p); }},
-    {&kOpenSerialN, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenSerialN(l, p); }},
-    {&kOpenWireless, [](LinkHandle* l, void* p, const RedirectChain*) { return OpenWireless(l, p); }},
+    // The serial open of an entry whose port is below 100; one of 100 or
+    // more is a redirect, which OpenConfigured follows itself.
+    {&kInitCommLink, OpenSerial},
+    {&kInitPCCard, [](LinkHandle* l, void* p) { return InitPCCard(l, p); }},
+    {&kInitTCP_IP, [](LinkHandle* l, void* p) { return InitTCP_IP(l, p); }},
+    {&kInitUSBLink, [](LinkHandle* l, void* p) { return InitUSBLink(l, p); }},
+    {&kOpenSerialH, OpenSerialH},
+    {&kOpenSerialN, OpenSerialN},
+    {&kOpenWireless, OpenWireless},
 };
 static_assert(CONFIG_SERIAL == 0 && CONFIG_PCCARD == 1 && CONFIG_TCPIP == 2 && CONFIG_USB == 3 &&
               CONFIG_SERIAL_H == 4 && CONFIG_SERIAL_N == 5 && CONFIG_WIRELESS == 6);

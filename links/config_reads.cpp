@@ -88,6 +88,7 @@ void ConfigReads::Read(const char* section, const char* key, char (&out)[CONFIG_
 }
 
 bool ConfigReads::ReadAhead(const ConfigLookup* lookups, uint32_t count, const char* fileName) {
+    if (valueByValue_) return false;
     if (held_ == nullptr) {
         void* memory = malloc(sizeof(Held));
         if (memory == nullptr) return false;
@@ -118,6 +119,7 @@ bool ConfigReads::ReadAhead(const ConfigLookup* lookups, uint32_t count, const c
         held_->~Held();
         free(held_);
         held_ = nullptr;
+        valueByValue_ = true;
         return false;
     }
     if (!read) {

@@ -21,7 +21,7 @@ extern "C" {
 
 // A block whose first byte is 100 or more names a device of the
 // configuration first (OpenCommLink).
-ZEM_API int32_t ZEM_CALL InitCommLink(LinkHandle* link, void* params) { return zem::OpenCommLink(link, params, nullptr); }
+ZEM_API int32_t ZEM_CALL InitCommLink(LinkHandle* link, void* params) { return zem::OpenCommLink(link, params); }
 
 ZEM_API int32_t ZEM_CALL RestoreCommLink(LinkHandle link) {
     return zem::RunClose(zem::kCloses[zem::SlotIndex(zem::ModuleSlot::Serial)], link);

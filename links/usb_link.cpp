@@ -14,31 +14,22 @@ extern "C" {
 ZEM_API int32_t ZEM_CALL InitUSBLink(LinkHandle* link, void* params) {
     using namespace zem;
     const OpenOperation& open = kInitUSBLink;
-    const SlotHold hold(open.slot);
+    SlotVisit visit(open, UsbModuleFile(CurrentPlatform().QueryVersion()), true);
+    if (visit.refusal() != 0) return visit.refusal();
 
-    ModuleName fileName;
-    CopyModuleName(UsbModuleFile(CurrentPlatform().QueryVersion()), fileName);
-    if (int32_t result = LoadAndCheck(open.slot, fileName, open.required); result != 0) return result;
-
-    auto entry = Entry<EntryId::InitUSBLink>(open.slot);
-    if (entry == nullptr) return ERR_MODULE;
-
-    SlotState& state = StateOf(open.slot);
-    ++state.openCount;
     if (params != nullptr) {
         auto* block = static_cast<uint8_t*>(params);
-        const auto count = static_cast<uint16_t>(state.openCount < INT16_MAX ? state.openCount : INT16_MAX);
+        const int64_t links = visit.countWithThis();
+        const auto count = static_cast<uint16_t>(links < INT16_MAX ? links : INT16_MAX);
         block[0] = static_cast<uint8_t>(count);
         block[1] = static_cast<uint8_t>(count >> 8);
     }
 
-    const int32_t result = entry(link, params);
+    const int32_t result = reinterpret_cast<EntryFn<EntryId::InitUSBLink>>(visit.entry())(link, params);
     LogOpenResult(open, link, result);
-    if (result != 0) {
-        --state.openCount;
-        return result;
-    }
+    if (result != 0) return result;
     SetKindBits(link, open.kindBits);
+    visit.Opened();
     return 0;
 }
 

@@ -106,19 +106,27 @@ void FullPathOf(const char* fileName, char* out, uint32_t size) {
 
 namespace {
 
-// What the file open as fd (or -1) is; closes it.
-FileState ProbeOpenFile(int fd) {
-    if (fd < 0) return FileState::Missing;
+// What the regular file open as fd (or -1) is; closes it.
+FileState ProbeOpenFile(int fd, bool notRegular) {
+    if (fd < 0) return notRegular ? FileState::NotRegular : FileState::Missing;
     struct stat info {};
     const bool read = fstat(fd, &info) == 0;
     close(fd);
-    if (!read || !S_ISREG(info.st_mode)) return FileState::NotRegular;
+    if (!read) return FileState::NotRegular;
     return info.st_size == 0 ? FileState::Empty : FileState::Readable;
 }
 
 }  // namespace
 
-FileState ProbeFile(const char* fileName) { return ProbeOpenFile(open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }
-FileState ProbeConfigFile(const char* fileName) { return ProbeOpenFile(OpenConfigFile(fileName)); }
+FileState ProbeFile(const char* fileName) {
+    bool notRegular = false;
+    const int fd = OpenRegularFile(fileName, &notRegular);
+    return ProbeOpenFile(fd, notRegular);
+}
+FileState ProbeConfigFile(const char* fileName) {
+    bool notRegular = false;
+    const int fd = OpenConfigFile(fileName, &notRegular);
+    return ProbeOpenFile(fd, notRegular);
+}
 
 }  // namespace zem

@@ -45,6 +45,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -65,12 +66,17 @@
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
 #endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
 
 namespace zem {
 
 namespace {
 
-constexpr size_t kPieceSize = 32768;
+// On the caller's stack: small enough for a thread of little stack, large
+// enough that a big file takes few reads.
+constexpr size_t kPieceSize = 8192;
 
 // The bytes of code page 1252 from 80 to 9F and the characters they stand
 // for; from A0 on a byte is its own character.
@@ -190,8 +196,7 @@ long ReadPiece(int fd, char* buffer, size_t size) {
 bool ScanFile(IniScanner& scanner, const char* fileName) {
     const int fd = OpenConfigFile(fileName);
     if (fd < 0) return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = true;
     char buffer[kPieceSize];
     FileText text(scanner);
     bool wanted = true;
@@ -215,11 +220,58 @@ bool WindowsNameAsPath(const char* fileName, char* out, size_t size) {
     return true;
 }
 
-int OpenConfigFile(const char* fileName) {
-    constexpr int kFlags = O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC;
-    int fd = open(fileName, kFlags);
+int OpenRegularFile(const char* fileName, bool* notRegular) {
+    if (notRegular != nullptr) *notRegular = false;
+    constexpr int kFlags = O_RDONLY | O_BINARY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#if defined(O_PATH)
+    // A look that opens nothing: a device named by mistake (a serial port,
+    // whose open may raise its modem lines; a terminal, which would become
+    // the session's controlling one) is never opened, not for a moment.
+    const int look = open(fileName, O_PATH | O_CLOEXEC);
+    if (look < 0) return -1;
+    struct stat seen {};
+    if (fstat(look, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+        close(look);
+        if (notRegular != nullptr) *notRegular = true;
+        errno = EINVAL;
+        return -1;
+    }
+    // The file the look found, opened through the look itself, so that no
+    // other file put in its place meanwhile is opened.
+    char self[40];
+    snprintf(self, sizeof(self), "/proc/self/fd/%d", look);
+    int fd = open(self, kFlags);
+    if (fd < 0 && errno == ENOENT) {
+        // No /proc: by name, and the file must still be the one seen.
+        fd = open(fileName, kFlags);
+        struct stat opened {};
+        if (fd >= 0 && (fstat(fd, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)) {
+            close(fd);
+            fd = -1;
+            errno = EINVAL;
+        }
+    }
+    close(look);
+    return fd;
+#else
+    // Windows has no terminals or pipes that an open acts on or waits for.
+    const int fd = open(fileName, kFlags);
+    struct stat info {};
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        if (notRegular != nullptr) *notRegular = true;
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+#endif
+}
+
+int OpenConfigFile(const char* fileName, bool* notRegular) {
+    int fd = OpenRegularFile(fileName, notRegular);
     char path[4096];
-    if (fd < 0 && errno == ENOENT && WindowsNameAsPath(fileName, path, sizeof(path))) fd = open(path, kFlags);
+    if (fd < 0 && errno == ENOENT && WindowsNameAsPath(fileName, path, sizeof(path)))
+        fd = OpenRegularFile(path, notRegular);
     return fd;
 }
 

@@ -15,9 +15,16 @@ namespace zem {
 // small.
 bool WindowsNameAsPath(const char* fileName, char* out, size_t size);
 
-// The file a configuration name leads to, opened for reading without
-// waiting, or -1.
-int OpenConfigFile(const char* fileName);
+// A regular file opened for reading, or -1 (notRegular, when given, tells
+// that the name leads to something else: a folder, a device, a pipe). What
+// the name leads to is looked at before anything is opened: a device is
+// never opened, a terminal never becomes the controlling one, and nothing
+// waits for a pipe's writer.
+int OpenRegularFile(const char* fileName, bool* notRegular = nullptr);
+
+// The regular file a configuration name leads to (OpenRegularFile), also
+// by a name written for Windows, or -1.
+int OpenConfigFile(const char* fileName, bool* notRegular = nullptr);
 
 // Reads key in section of fileName into out (size bytes, always
 // NUL-terminated), or copies fallback when the file, section or key is

@@ -1,54 +1,39 @@
 // SPDX-License-Identifier: Apache-2.0
 // A thread that opens a link while another thread is inside a slow open of
-// the same kind (a module dialling a modem) waits asleep: it neither burns
-// a processor for the whole open nor, on a machine of one processor, keeps
-// an opener of lower priority from finishing.
+// the same kind (a module dialling a modem) goes ahead at once: no open
+// holds its kind while the module runs.
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
-#  include <sys/syscall.h>
-#  include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
 
-#  include <atomic>
-#  include <fstream>
-#  include <sstream>
-#  include <string>
-#  include <thread>
-
-#  include "tests/lifecycle/callback_module.h"
-#  include "tests/support/module_files.hpp"
-#  include "zemlink.h"
+#include "tests/lifecycle/callback_module.h"
+#include "tests/support/finish_or_fail.hpp"
+#include "tests/support/module_files.hpp"
+#include "zemlink.h"
 
 namespace zem::test {
 namespace {
 
-// The scheduler's state letter of a thread of this process ('R' running or
-// ready, 'S' asleep, ...).
-char ThreadState(long tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
-}
-
 std::atomic<bool> g_openUnderWay{false};
-std::atomic<long> g_waiterTid{0};
-std::atomic<bool> g_sawWaiterAsleep{false};
+std::atomic<bool> g_otherOpenReturned{false};
+std::atomic<bool> g_sawOtherOpenReturn{false};
 
 // Called inside the module's open entry: the first call holds that open
-// until the waiting opener has been seen asleep, or gives up after many
-// looks.
+// until the other thread's open has returned, or gives up after a while.
 void ZEM_CALL HoldTheOpen(uint16_t, int32_t from) {
     if (from != CALLBACK_FROM_OPEN || g_openUnderWay.exchange(true)) return;
-    while (g_waiterTid.load() == 0) std::this_thread::yield();
-    for (int look = 0; look < 50000 && !g_sawWaiterAsleep.load(); ++look) {
-        if (ThreadState(g_waiterTid.load()) == 'S') g_sawWaiterAsleep = true;
-        std::this_thread::yield();
-    }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!g_otherOpenReturned.load() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_sawOtherOpenReturn = g_otherOpenReturned.load();
 }
 
-TEST(SlowOpen, AThreadWaitingForAnOpenOfItsKindSleeps) {
+TEST(SlowOpen, AnOpenOfAKindGoesAheadWhileAnotherThreadIsInsideASlowOpenOfIt) {
+    // The callback module is called by one thread at a time here: the
+    // second open runs while the first waits in the callback.
     const std::string module = ModulePath("callback_module");
     ASSERT_EQ(SetSerialDLL(module.c_str()), 0);
     LinkParams params{};
@@ -56,22 +41,23 @@ TEST(SlowOpen, AThreadWaitingForAnOpenOfItsKindSleeps) {
     ASSERT_EQ(InitCommLink(&first, &params), 0);
     ASSERT_EQ(SetDecodeCallback(first, reinterpret_cast<Word32>(&HoldTheOpen)), 0);
 
-    LinkHandle slow = 0, waiting = 0;
-    int32_t waitingResult = -1;
-    std::thread waiter([&] {
-        while (!g_openUnderWay.load()) std::this_thread::yield();
-        g_waiterTid = static_cast<long>(syscall(SYS_gettid));
-        waitingResult = InitCommLink(&waiting, &params);
-    });
-    EXPECT_EQ(InitCommLink(&slow, &params), 0);
-    waiter.join();
-    EXPECT_TRUE(g_sawWaiterAsleep.load()) << "the waiting opener never slept while the slow open ran";
-    EXPECT_EQ(waitingResult, 0);
+    LinkHandle slow = 0, other = 0;
+    int32_t slowResult = -1, otherResult = -1;
+    FinishOrFail("an open beside a slow open of its kind",
+                 {[&] { slowResult = InitCommLink(&slow, &params); },
+                  [&] {
+                      while (!g_openUnderWay.load()) std::this_thread::yield();
+                      LinkParams block{};
+                      otherResult = InitCommLink(&other, &block);
+                      g_otherOpenReturned = true;
+                  }});
+    EXPECT_TRUE(g_sawOtherOpenReturn.load()) << "the second open waited for the slow one";
+    EXPECT_EQ(slowResult, 0);
+    EXPECT_EQ(otherResult, 0);
 
-    for (LinkHandle link : {first, slow, waiting}) EXPECT_EQ(RestoreCommLink(link), 0);
+    for (LinkHandle link : {first, slow, other}) EXPECT_EQ(RestoreCommLink(link), 0);
     EXPECT_FALSE(IsModuleLoaded(module));
 }
 
 }  // namespace
 }  // namespace zem::test
-#endif

@@ -20,6 +20,7 @@ template <typename... Args>
 int32_t Called(int module, EntryId entry, Args... args) {
     FakePlatform& fake = ActiveFake();
     fake.calls.push_back({module, entry, {static_cast<uint64_t>(args)...}});
+    if (fake.inEntry != nullptr) fake.inEntry(fake.calls.back());
     return fake.modules[module].results[EntryIndex(entry)];
 }
 

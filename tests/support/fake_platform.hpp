@@ -49,6 +49,9 @@ public:
     std::vector<std::string> loads;  // every name that reached the loader
     std::vector<std::string> frees;  // every module freed, by file name
     std::vector<FakeCall> calls;     // every module entry called
+    // Run in every module entry once its call is recorded (null: nothing);
+    // it may throw, as a C++ module's entry might.
+    void (*inEntry)(const FakeCall& call) = nullptr;
     VersionInfo version;             // what the version query reports
 
     // Profile reads are answered from this map: key "section/key".
