@@ -14,6 +14,8 @@
 //            wireless (also with a hyphen: serial-n, tcpip-listen), or the
 //            open's name: the open the tracer stands in for (default: the
 //            one of the open entry called, serial for InitCommLink)
+//   validate = yes: also check how the application uses its links and
+//            report misuse (tracer_validation.hpp); default no
 // A relative path is taken from the tracer's own folder; a value may be in
 // double quotes. The file may be ANSI, UTF-8 or UTF-16 text, as Notepad
 // saves it; a line that sets nothing is named in the log. A build may give
@@ -44,6 +46,7 @@
 #include <type_traits>
 
 #include "module_lock.hpp"
+#include "tracer_validation.hpp"
 #include "zemlink_entries.h"
 #include "zemlink_opens.h"
 #include "zemlink_params.h"
@@ -384,6 +387,7 @@ struct Settings {
     Path module;
     Path log;
     Text<64> kind;       // as set, or empty
+    bool validate = false;
     Text<2048> problem;  // why there is no real module, or empty
     Path file;           // the settings file
     Text<1024> ignored;  // the lines of it that set nothing
@@ -449,6 +453,7 @@ void ReadSettingsLine(const char* line, const char* lineEnd, int number, Setting
     const char* value = equals != nullptr ? SkipBlanks(equals + 1, end) : end;
     DropQuotes(&value, &end);
     Path* target = nullptr;
+    if (equals != nullptr && Is(begin, keyEnd, "validate") && ReadSwitch(value, end, &settings->validate)) return;
     if (equals != nullptr && Is(begin, keyEnd, "kind")) {
         settings->kind = Text<64>();
         settings->kind.AddPart(value, end);
@@ -542,6 +547,8 @@ struct Tracer {
     ModuleLock logLock;
     FILE* log = nullptr;
     bool logFailed = false;  // said once through the debug switch
+
+    CallValidation validation;  // with settings.validate
 };
 
 Tracer g_tracer;
@@ -620,13 +627,14 @@ void SetUp(bool open) {
         g_tracer.logFailed = false;
         g_tracer.settings = fresh;
     }
+    g_tracer.validation.Forget();
     g_tracer.ready = true;
     if (!g_tracer.settings.ignored.Empty()) {
         NoteLine ignored = StartNote();
-        ignored.Add("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.c_str(),
+        ignored.Add("%s: ignored %s, which set none of module, log, kind, validate", g_tracer.settings.file.c_str(),
                     g_tracer.settings.ignored.c_str());
         WriteLine(ignored);
-        DebugLine("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.c_str(),
+        DebugLine("%s: ignored %s, which set none of module, log, kind, validate", g_tracer.settings.file.c_str(),
                   g_tracer.settings.ignored.c_str());
     }
     NoteLine note = StartNote();
@@ -762,15 +770,39 @@ bool IsClose(int entry) {
     return false;
 }
 
+// Validation looks at a call as it enters the real module and as it
+// leaves; what it finds goes to the log and through the debug switch.
+void Report(const Finding& finding) {
+    if (finding.Empty()) return;
+    NoteLine note = StartNote();
+    note.Add("%s", finding.c_str());
+    WriteLine(note);
+    DebugLine("%s", finding.c_str());
+}
+ValidatedCall EnterValidated(int entry, uint16_t instance) {
+    const CallRole role = IsOpen(entry) ? CallRole::Open : IsClose(entry) ? CallRole::Close : CallRole::Other;
+    Finding finding;
+    const ValidatedCall call = g_tracer.validation.Enter(role, kEntryNames[entry], ThreadNumber(), instance, &finding);
+    Report(finding);
+    return call;
+}
+void LeaveValidated(const ValidatedCall& call, int32_t result, uint16_t instance) {
+    Finding finding;
+    g_tracer.validation.Leave(call, result, instance, &finding);
+    Report(finding);
+}
+
 template <typename Fn, typename... Args>
 int32_t Forward(int entry, Args... args) {
     SetUp(IsOpen(entry));
     Address address = nullptr;
     bool noModule = false;
+    bool validate = false;
     {
         ModuleLockHold hold(g_tracer.setupLock);
         address = g_tracer.entries[entry];
         noModule = !g_tracer.settings.problem.Empty();
+        validate = g_tracer.settings.validate;
     }
     Line line;
     AddTimeOfDay(line);
@@ -792,9 +824,11 @@ int32_t Forward(int entry, Args... args) {
         result = ERR_NO_ENTRY;
         line.Add(" = %d; the real module lacks this entry", static_cast<int>(result));
     } else {
+        const ValidatedCall validated = validate ? EnterValidated(entry, InstanceOf(args...)) : ValidatedCall();
         const int64_t start = SteadyMicros();
         result = reinterpret_cast<Fn>(address)(args...);
         const int64_t took = SteadyMicros() - start;
+        if (validate) LeaveValidated(validated, result, InstanceOf(args...));
         line.Add(" = %d in %ld us", static_cast<int>(result), static_cast<long>(took));
         if (result != 0) {
             char text[160];
