@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tracer_validation.hpp"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,10 @@ enum SlotState { kFree, kFilling, kInCall };
 
 // Calls named by a last close before the rest are only counted.
 constexpr int kNamedCalls = 4;
+
+// The words are ASCII; the C runtime's tolower would be one more import
+// for the Windows builds to hold against the oldest Windows.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -25,7 +28,7 @@ bool ReadSwitch(const char* begin, const char* end, bool* on) {
         const size_t length = strlen(word.word);
         if (static_cast<size_t>(end - begin) != length) continue;
         size_t i = 0;
-        while (i < length && tolower(static_cast<unsigned char>(begin[i])) == word.word[i]) ++i;
+        while (i < length && LowerAscii(begin[i]) == word.word[i]) ++i;
         if (i < length) continue;
         *on = word.on;
         return true;

@@ -53,7 +53,7 @@ int32_t Close(uint16_t instance) {
     return 0;
 }
 
-void Yield() {
+void LetOthersRun() {
 #if defined(_WIN32)
     Sleep(0);
 #else
@@ -77,7 +77,7 @@ int32_t Call(int entry, uint16_t instance) {
     const int32_t result = IsOpen(instance) ? 0 : FIXTURE_NOT_OPEN;
     if (entry == kInitDataLink && g_armed.exchange(false)) {
         g_waiting.store(true);
-        while (!g_released.load()) Yield();
+        while (!g_released.load()) LetOthersRun();
         g_released.store(false);
         g_waiting.store(false);
     }
