@@ -69,9 +69,6 @@ protected:
 
 Platform& OsPlatform();
 
-// Hands one line of the debug log to the system's debugger as well
-// (OutputDebugStringA on Windows; nothing elsewhere).
-void SendToDebugger(const char* line);
 
 // What a file name leads to, for the debug log's hints. The probe never
 // waits: a pipe without a writer answers at once.
