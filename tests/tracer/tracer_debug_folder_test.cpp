@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,7 +35,8 @@ std::string Read(const std::string& file) {
 TEST(TracerDebugFolder, TheLibraryAndTheTracerKeepOneRelativeDebugFileAfterAChangeOfFolder) {
     const std::string tracer = kHere + "tools_tracer_folder" + kSuffix;
     std::ofstream(kHere + "tools_tracer_folder.ini", std::ios::binary)
-        << "module = no_such_module" << kSuffix << "\nlog = tools_tracer_folder.log\n";
+        << "module = no_such_module" << kSuffix << "\nlog = " << std::filesystem::absolute("tracer_folder.log").string()
+        << "\n";
     const std::string file = "tracer_folder_debug.log";
     const std::string folder = "tracer_folder_elsewhere";
     std::remove(file.c_str());
