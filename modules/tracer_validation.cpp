@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tracer_validation.hpp"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,15 +32,6 @@ bool ReadSwitch(const char* begin, const char* end, bool* on) {
         return true;
     }
     return false;
-}
-
-void Finding::Add(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int n = vsnprintf(text + length, sizeof(text) - length, format, args);
-    va_end(args);
-    if (n < 0 || length + static_cast<size_t>(n) >= sizeof(text)) length = sizeof(text) - 1;
-    else length += static_cast<size_t>(n);
 }
 
 void CallValidation::Forget() {
@@ -136,7 +125,7 @@ ValidatedCall CallValidation::Enter(CallRole role, const char* entry, unsigned t
         if (calls > 0)
             finding->Add("%st%u %s(instance=%u): closes the last link while %s %s in progress on another thread: "
                          "when this close answers 0, the library unloads the module under %s",
-                         finding->Empty() ? "" : "; ", thread, entry, static_cast<unsigned>(instance), others.c_str(),
+                         finding->Empty() ? "" : "; ", thread, entry, static_cast<unsigned>(instance), others.Text(),
                          calls == 1 ? "is" : "are", calls == 1 ? "it" : "them");
     }
     return call;

@@ -17,22 +17,15 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 
+#include "core/os/text_buffer.hpp"
 #include "zemlink_types.h"
 
 enum class CallRole { Open, Close, Other };
 
 // What validation found wrong with one call, in words; empty when nothing.
-struct Finding {
-    char text[1024] = {};
-    size_t length = 0;
-
-    void Add(const char* format, ...);
-    bool Empty() const { return length == 0; }
-    const char* c_str() const { return text; }
-};
+using Finding = zem::FixedText<1024>;
 
 // One call as validation sees it: taken when it enters the real module,
 // given back when it returns.

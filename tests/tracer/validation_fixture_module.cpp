@@ -2,21 +2,20 @@
 // The validation fixture (validation_fixture.h).
 #include <atomic>
 
-#include "module_lock.hpp"
+#include "core/os/spin_lock.hpp"
+#include "core/os/threads.hpp"
 #include "validation_fixture.h"
 #include "zemlink_entries.h"
 
 #if defined(_WIN32)
-#  include <windows.h>
 #  define FIXTURE_EXPORT extern "C" __declspec(dllexport)
 #else
-#  include <sched.h>
 #  define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
 namespace {
 
-ModuleLock g_lock;
+zem::SpinLock g_lock;
 bool g_open[INSTANCE_MASK + 1];
 
 std::atomic<bool> g_armed{false};
@@ -25,7 +24,7 @@ std::atomic<bool> g_released{false};
 
 int32_t Open(LinkHandle* link) {
     if (link == nullptr) return 92;
-    ModuleLockHold hold(g_lock);
+    zem::Hold<zem::SpinLock> hold(g_lock);
 #if defined(FIXTURE_ONE_INSTANCE)
     g_open[1] = true;
     *link = 1;
@@ -42,23 +41,15 @@ int32_t Open(LinkHandle* link) {
 }
 
 bool IsOpen(uint16_t instance) {
-    ModuleLockHold hold(g_lock);
+    zem::Hold<zem::SpinLock> hold(g_lock);
     return instance <= INSTANCE_MASK && g_open[instance];
 }
 
 int32_t Close(uint16_t instance) {
-    ModuleLockHold hold(g_lock);
+    zem::Hold<zem::SpinLock> hold(g_lock);
     if (instance > INSTANCE_MASK || !g_open[instance]) return FIXTURE_NOT_OPEN;
     g_open[instance] = false;
     return 0;
-}
-
-void LetOthersRun() {
-#if defined(_WIN32)
-    Sleep(0);
-#else
-    sched_yield();
-#endif
 }
 
 enum EntryIndex {
@@ -77,7 +68,7 @@ int32_t Call(int entry, uint16_t instance) {
     const int32_t result = IsOpen(instance) ? 0 : FIXTURE_NOT_OPEN;
     if (entry == kInitDataLink && g_armed.exchange(false)) {
         g_waiting.store(true);
-        while (!g_released.load()) LetOthersRun();
+        while (!g_released.load()) zem::YieldToOtherThreads();
         g_released.store(false);
         g_waiting.store(false);
     }

@@ -51,14 +51,14 @@ std::vector<std::string> LogFindings(const std::string& log) {
     return findings;
 }
 
-// The findings written through the debug switch, behind
-// "zemlink: tracer <its path>: ".
+// The findings written through the debug switch, behind the line's stamp
+// and "zemlink: tracer <its path>: ".
 std::vector<std::string> DebugFindings(const std::string& file) {
     const std::string self = "validation_tracer" + kSuffix + ": ";
     std::vector<std::string> findings;
     for (const std::string& line : ReadLines(file)) {
         const size_t at = line.find(self);
-        if (line.rfind("zemlink: tracer ", 0) != 0 || at == std::string::npos) continue;
+        if (line.find("zemlink: tracer ") == std::string::npos || at == std::string::npos) continue;
         const std::string text = line.substr(at + self.size());
         if (std::regex_match(text, kFinding)) findings.push_back(text);
     }
@@ -222,9 +222,13 @@ TEST(TracerValidation, TheSettingIsOptInAndItsWordsAreRead) {
         {"validate = 1", true, false},    {"validate = no", false, false},  {"validate = off", false, false},
         {"validate = maybe", false, true}, {"validate", false, true},
     };
+    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const TracedRun run = RunTraced("setting", "zemlink_standin", c.line, CallsOnClosed);
+        // Files of their own: a tracer let go of keeps its debug file open,
+        // and Windows then keeps the file.
+        const std::string name = "setting_" + std::to_string(++number);
+        const TracedRun run = RunTraced(name, "zemlink_standin", c.line, CallsOnClosed);
         EXPECT_EQ(run.logFindings.size(), c.on ? 2u : 0u);
         bool named = false;
         for (const std::string& line : run.log)
