@@ -548,6 +548,8 @@ void CountClose(int32_t result) {
     g_tracer.ready = false;
     g_tracer.checked = false;
     CloseLog();
+    // The library lets go of the tracer at this close too.
+    zem::ReleaseDebugSwitch();
 }
 
 void CountOpen(int32_t result) {

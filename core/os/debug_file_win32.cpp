@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -99,6 +100,12 @@ bool WriteDebugFile(DebugFile file, const char* line, size_t length, TextBuffer&
 }
 
 void CloseDebugFile(DebugFile file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+KeepSystemError::KeepSystemError() : error_(errno), systemError_(GetLastError()) {}
+KeepSystemError::~KeepSystemError() {
+    errno = error_;
+    SetLastError(systemError_);
+}
 
 void WriteStandardError(const char* line, size_t length) {
     fwrite(line, 1, length, stderr);
