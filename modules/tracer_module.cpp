@@ -37,7 +37,6 @@
 // long as it would without the tracer. One tracer file therefore serves
 // one kind: give each kind a copy of its own.
 #include <atomic>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -51,6 +50,7 @@
 #include "core/os/escape.hpp"
 #include "core/os/module_loader.hpp"
 #include "core/os/paths.hpp"
+#include "core/os/regular_file.hpp"
 #include "core/os/spin_lock.hpp"
 #include "core/os/text_buffer.hpp"
 #include "core/os/threads.hpp"
@@ -329,17 +329,15 @@ void ReadSettings(Settings* settings) {
 
     Path file;
     file.Add("%s%s.ini", folder.Text(), stem.Text());
-    FILE* in = file.Cut() ? nullptr : fopen(file.Text(), "rb");
+    char raw[8192];
+    size_t size = 0;
+    Text<256> why;
     if (file.Cut()) {
         settings->unread.Add(", whose path is longer than %u characters", static_cast<unsigned>(kPathSize - 1));
-    } else if (in == nullptr) {
-        const int error = errno;
-        DebugLine("cannot read its settings file %s: %s", file.Text(), strerror(error));
-        settings->unread.Add(", which cannot be read: %s", strerror(error));
+    } else if (!zem::ReadRegularFile(file.Text(), raw, sizeof(raw), &size, why)) {
+        DebugLine("cannot read its settings file %s: %s", file.Text(), why.Text());
+        settings->unread.Add(", which cannot be read: %s", why.Text());
     } else {
-        char raw[8192];
-        const size_t size = fread(raw, 1, sizeof(raw), in);
-        fclose(in);
         Text<sizeof(raw)> text;
         DecodeSettingsText(raw, size, &text);
         const char* const all = text.Text();

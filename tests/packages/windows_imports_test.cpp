@@ -80,6 +80,7 @@ constexpr Allowed kAllowed[] = {
     {"kernel32.dll", "CreateFileA", Since::Win95},
     {"kernel32.dll", "GetFileInformationByHandle", Since::Win95},
     {"kernel32.dll", "GetFileType", Since::Win95},
+    {"kernel32.dll", "ReadFile", Since::Win95},
     {"kernel32.dll", "WriteFile", Since::Win95},
     // The inspector's C++ runtime and its thread runtime.
     {"kernel32.dll", "CloseHandle", Since::Win95},
