@@ -98,7 +98,7 @@ using Path = Text<kPathSize>;
 // ---- Our own file ----------------------------------------------------------
 
 void OwnPath(Path* path) {
-    char name[1024];
+    char name[kPathSize];
     zem::ImageFilePath(reinterpret_cast<const void*>(&OwnPath), name, sizeof(name));
     path->Add("%s", name);
 }
@@ -464,7 +464,7 @@ bool LeadsBack(void* module, Settings* settings) {
                               settings->module.Text(), self ? "this tracer itself" : "the zemlink library");
         return true;
     }
-    char file[1024];
+    char file[kPathSize];
     zem::ModuleFilePath(module, file, sizeof(file));
     if (!HoldsTracerMark(file[0] != '\0' ? file : settings->module.Text())) return false;
     settings->problem.Add("%s is another zemlink tracer, not a real module: a tracer behind a tracer passes each "
