@@ -27,6 +27,13 @@ void AddCloseHead(TextBuffer& line, const CloseOperation& close, LinkHandle link
 
 }  // namespace
 
+void LogLoadStart(const OpenOperation& open, const char* fileName) {
+    if (!DebugLogOn()) return;
+    DebugLine line;
+    line.Add("%s (%s): loading module \"%s\"", open.name, SlotWord(open.slot), fileName);
+    WriteDebugLine(line.Text());
+}
+
 void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle module) {
     if (!DebugLogOn()) return;
     // The loader's reason first: nothing may call the loader before it.
@@ -115,6 +122,28 @@ int32_t LogCloseResult(const CloseOperation& close, LinkHandle link, int32_t res
     AddResult(line, result);
     WriteDebugLine(line.Text());
     return result;
+}
+
+void LogModuleClose(const CloseOperation& close, LinkHandle link, int32_t result, int64_t linksCounted) {
+    if (!DebugLogOn()) return;
+    DebugLine line;
+    AddCloseHead(line, close, link);
+    AddResult(line, result);
+    if (result != 0) {
+        // The count is lowered whatever the module answers: a link closed
+        // twice leaves it one below the links really open.
+        const char* kind = SlotWord(close.slot);
+        line.Add(": the module refused the close, but the link is no longer counted all the same (");
+        if (linksCounted == 0) line.Add("no %s link is counted now), and the module stays loaded until a close it "
+                                        "accepts", kind);
+        else line.Add("%lld %s link%s still counted), and the module stays loaded", static_cast<long long>(linksCounted),
+                      kind, linksCounted == 1 ? "" : "s");
+        line.Add("; if this link had been closed before, the count is now one below the %s links really open, so "
+                 "the close that takes it to 0 unloads the module while a %s link is still open, whose calls then "
+                 "return %d",
+                 kind, kind, ERR_NO_ENTRY);
+    }
+    WriteDebugLine(line.Text());
 }
 
 int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link) {
