@@ -152,12 +152,21 @@ if(ZEM_DEBIAN_LAYOUT)
     set(package ${ZEM_PACKAGE_${component}})
     install(FILES ${debian}/copyright ${debian}/changelog.gz
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+    set(overrides "")
     if(NOT ZEM_PACKAGE_CONTACT)
-      file(WRITE ${debian}/lintian/${package}
+      string(APPEND overrides
         "# No contact address is published (ZEM_PACKAGE_CONTACT gives one): the\n"
         "# maintainer field and the changelog's trailer name the copyright holder.\n"
         "${package}: malformed-contact Maintainer *\n"
         "${package}: bogus-mail-host-in-debian-changelog *\n")
+    endif()
+    if(component STREQUAL tools)
+      # The compiler stores pieces of the inspector's messages side by side
+      # without terminators; the spelling check reads two pieces as one word.
+      string(APPEND overrides "${package}: spelling-error-in-binary * [usr/bin/zemlink-inspect]\n")
+    endif()
+    if(overrides)
+      file(WRITE ${debian}/lintian/${package} "${overrides}")
       install(FILES ${debian}/lintian/${package} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         COMPONENT ${component})
     endif()

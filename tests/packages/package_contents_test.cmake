@@ -260,7 +260,10 @@ else()
 
   # Debian's own judgement: no tag at all, overridden ones aside.
   find_program(LINTIAN lintian REQUIRED)
-  run(${LINTIAN} -I --fail-on error,warning,info ${debs})
+  # The inspector's spelling override stands for a false find that depends
+  # on how the compiler lays out its texts: unused, it is no fault.
+  run(${LINTIAN} -I --fail-on error,warning ${debs})
+  string(REGEX REPLACE "(^|\n)I: zemlink-tools: unused-override spelling-error-in-binary[^\n]*" "" out "${out}")
   if(out MATCHES "(^|\n)[EWI]: ")
     message(FATAL_ERROR "lintian:\n${out}")
   endif()
