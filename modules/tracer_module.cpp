@@ -480,6 +480,10 @@ bool LeadsBack(void* module, Settings* settings) {
 void SetUp(bool open) {
     zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
     if (g_tracer.ready && (g_tracer.settings.problem.Empty() || !open || g_tracer.openLinks > 0)) return;
+    // The switch read at the first call, so that a relative debug file is
+    // fixed in the folder of then, the library's, even if the tracer's
+    // first line comes after the program changed folder.
+    if (!zem::EnvironmentIgnored()) zem::DebugSwitchOn();
     {
         // The settings read anew may name another log.
         Settings fresh;
