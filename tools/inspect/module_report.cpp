@@ -129,7 +129,7 @@ std::string ModuleText(const ModuleReport& report) {
         const std::string verdict = v.Accepted()      ? "accepted"
                                     : v.thisLibrary ? "refused, the file is the library itself"
                                                     : "refused, lacks " + Join(v.missing);
-        snprintf(line, sizeof(line), "  %-17s %-9s %5d  ", v.open->name, SlotName(v.open->slot), v.required);
+        snprintf(line, sizeof(line), "  %-17s %-9s %5d  ", v.open->name, SlotText(v.open->slot), v.required);
         text += line + verdict + "\n";
     }
     if (!report.reasons.empty() || !report.warnings.empty()) text += "\n";
@@ -157,7 +157,7 @@ std::string ModuleJson(const ModuleReport& report) {
     for (const OpenVerdict& v : report.opens) {
         json.BeginObject();
         json.Key("open").String(v.open->name);
-        json.Key("slot").String(SlotName(v.open->slot));
+        json.Key("slot").String(SlotText(v.open->slot));
         json.Key("kind_bits").String(Hex16(v.open->kindBits));
         json.Key("open_entry").String(EntryName(v.open->openEntry));
         json.Key("required").Number(v.required);
