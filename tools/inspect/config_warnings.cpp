@@ -8,6 +8,7 @@
 #include "core/refusal_reasons.hpp"
 #include "links/config_keywords.hpp"
 #include "links/config_links.hpp"
+#include "links/config_reasons.hpp"
 #include "tools/inspect/names.hpp"
 #include "tools/inspect/near_misses.hpp"
 
