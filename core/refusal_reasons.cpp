@@ -13,20 +13,6 @@ const char* FormatWord(ModuleFormat format) { return format == ModuleFormat::Pe 
 
 }  // namespace
 
-const char* SlotWord(ModuleSlot slot) {
-    constexpr const char* kWords[kSlotCount] = {"serial", "PC card",  "TCP/IP",  "serial H",
-                                                "USB",    "serial N", "wireless"};
-    return kWords[SlotIndex(slot)];
-}
-
-bool HasFolder(const char* fileName) {
-#if defined(_WIN32)
-    return strpbrk(fileName, "\\/:") != nullptr;
-#else
-    return strchr(fileName, '/') != nullptr;
-#endif
-}
-
 void AddMachineMismatch(TextBuffer& out, const ModuleMachine& module) {
     const ModuleMachine self = ThisLibraryMachine();
     if (SameMachine(module, self)) return;
