@@ -255,11 +255,7 @@ TEST(Tracer, SaysWhatItCannotDoThroughTheDebugSwitch) {
 // through the tracer, and the debug switch says why there is no log.
 TEST(Tracer, ALogThatIsAFolderLeavesTheCallsWorkingAndSaysWhy) {
     const TracerDebugFile debugFile("tracer_folder_debug.log");
-#if defined(_WIN32)
-    const std::string reason = "Permission denied (also said of a folder)";
-#else
-    const std::string reason = "Is a directory";
-#endif
+    const std::string reason = "it is a folder";
     ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = .\n");
     ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
     LinkParams params{};
