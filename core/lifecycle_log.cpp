@@ -70,12 +70,12 @@ void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle
     WriteDebugLine(line.Text());
 }
 
-void LogModuleRefused(const OpenOperation& open, const char* fileName, ModuleHandle module) {
+void LogModuleRefused(const OpenOperation& open, const char* fileName, ModuleHandle module, bool libraryItself) {
     if (!DebugLogOn()) return;
     const ModuleSlot slot = open.slot;
     DebugLine line;
     line.Add("%s (%s): refused module \"%s\": ", open.name, SlotText(slot), fileName);
-    if (ReadCell(slot, EntryId::InitCommLink) == reinterpret_cast<EntryAddress>(&::InitCommLink)) {
+    if (libraryItself) {
         AddThisLibrary(line);
     } else {
         Platform& platform = CurrentPlatform();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/os/library_itself.hpp"
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
 #include "tools/inspect/elf_self_calls.hpp"
@@ -27,11 +28,6 @@ std::string Reason(Fn write) {
     FixedText<4096> text;
     write(text);
     return text.Text();
-}
-
-// Exports that only the library has, beside the 60 entries.
-bool IsThisLibrary(Platform& os, ModuleHandle module) {
-    return os.FindEntry(module, "InitZEM") != nullptr && os.FindEntry(module, "SetINIFile") != nullptr;
 }
 
 // Entries found under another name: each with the export that has it.
@@ -72,7 +68,8 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
         if (!found[i] && FindDecoratedExport(os, module, id, decorated, sizeof(decorated)))
             report->decorated.push_back({kEntries[i].name, decorated});
     }
-    report->thisLibrary = IsThisLibrary(os, module);
+    // As the library's opens decide it.
+    report->thisLibrary = IsZemlinkLibrary([&](const char* name) { return os.FindEntry(module, name); });
     os.CloseModule(module);
     // The file's bytes, read once for its exports and its relocations.
     const std::string bytes = ModuleFileBytes(report->path.empty() ? file : report->path);
