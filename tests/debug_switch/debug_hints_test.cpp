@@ -15,6 +15,7 @@
 #include "core/module_names.hpp"
 #include "core/platform.hpp"
 #include "tests/support/debug_switch.hpp"
+#include "tests/support/folders.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 #include "zemlink.hpp"
@@ -33,17 +34,6 @@ class DebugHints : public DebugLogFile {
 protected:
     DebugHints() : DebugLogFile("debug_hints_test.log") {}
 };
-
-// The folders the tests make in the program's folder, and go into.
-#if defined(_WIN32)
-void MakeFolder(const std::string& name) { _mkdir(name.c_str()); }
-void RemoveFolder(const std::string& name) { _rmdir(name.c_str()); }
-int ChangeFolder(const std::string& to) { return _chdir(to.c_str()); }
-#else
-void MakeFolder(const std::string& name) { mkdir(name.c_str(), 0755); }
-void RemoveFolder(const std::string& name) { rmdir(name.c_str()); }
-int ChangeFolder(const std::string& to) { return chdir(to.c_str()); }
-#endif
 
 size_t Lines(const std::string& log) {
     size_t lines = 0;
