@@ -516,7 +516,7 @@ void SetUp(bool open) {
             g_tracer.settings.problem.Add("cannot load %s: %s", g_tracer.settings.module.Text(),
                                           reason[0] != '\0' ? reason : "the loader refused it");
         } else if (LeadsBack(g_tracer.module, &g_tracer.settings)) {
-            zem::FreeModule(g_tracer.module);
+            zem::UnloadModuleFile(g_tracer.module);
             g_tracer.module = nullptr;
         }
     }
@@ -544,7 +544,7 @@ void CountClose(int32_t result) {
     if (g_tracer.openLinks > 0) --g_tracer.openLinks;
     if (result != 0 || g_tracer.openLinks != 0 || !g_tracer.ready) return;
     if (g_tracer.module != nullptr) {
-        zem::FreeModule(g_tracer.module);
+        zem::UnloadModuleFile(g_tracer.module);
         NoteLine note = StartNote();
         note.Add("let go of %s", g_tracer.settings.module.Text());
         WriteLine(note);
@@ -590,7 +590,7 @@ bool RefusesOpen(int entry, Text<Size>* refusal) {
     }
     // Let go as the library lets go of a module it refuses; the next call
     // reads the settings and loads the module again.
-    zem::FreeModule(g_tracer.module);
+    zem::UnloadModuleFile(g_tracer.module);
     g_tracer.module = nullptr;
     memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
     g_tracer.ready = false;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/os/clock.hpp"
 #include "core/os/debug_file.hpp"

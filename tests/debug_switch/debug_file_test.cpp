@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <windows.h>
+#else
 #  include <fcntl.h>
 #  include <signal.h>
 #  include <sys/resource.h>
