@@ -50,8 +50,10 @@ inline constexpr ConfigOpen kConfigOpens[kConfigKindCount] = {
 };
 // Each ConfigKind opens a link of the kind the list of kinds gives it.
 constexpr bool ConfigOpensAgree() {
-    for (int n = 0; n < kConfigKindCount; ++n)
-        if (KindOfConfigKind(n) == nullptr || kConfigOpens[n].operation->slot != KindOfConfigKind(n)->slot) return false;
+    for (const KindInfo& kind : kKinds)
+        if (kind.configKind < 0 || kind.configKind >= kConfigKindCount ||
+            kConfigOpens[kind.configKind].operation->slot != kind.slot)
+            return false;
     return true;
 }
 static_assert(ConfigOpensAgree(), "kConfigOpens follows the ConfigKind numbers of ZEM_KINDS");
