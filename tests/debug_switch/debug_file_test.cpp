@@ -92,7 +92,9 @@ TEST_F(DebugFile, ValuesThatNameNoFileWriteToStandardErrorOrNothing) {
         } else {
             EXPECT_EQ(written, "");
         }
-        if (c.value[0] != '\0') EXPECT_FALSE(Exists(c.value)) << "a file was made";
+        if (c.value[0] != '\0') {
+            EXPECT_FALSE(Exists(c.value)) << "a file was made";
+        }
     }
 }
 

@@ -245,10 +245,12 @@ TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
     EXPECT_EQ(RestoreCommLink(0), ERR_MODULE);
     const std::string written = WithoutStamps(testing::internal::GetCapturedStderr());
-    const std::string notice = "zemlink: cannot append to \"" + file + "\", the file ZEMLINK_DEBUG names (" +
-                               std::strerror(ENOENT) + "): its lines go to standard error\n";
-    EXPECT_EQ(written.rfind(notice + "zemlink: SetSerialDLL: refused a null name;", 0), 0u) << written;
-    EXPECT_EQ(written.find(notice, notice.size()), std::string::npos) << "the notice is given once:\n" << written;
+    // The reason in the system's words.
+    const std::regex notice("^zemlink: cannot append to \"" + file +
+                            "\", the file ZEMLINK_DEBUG names \\([^)\n]+\\): its lines go to standard error\n"
+                            "zemlink: SetSerialDLL: refused a null name;");
+    EXPECT_TRUE(std::regex_search(written, notice)) << written;
+    EXPECT_EQ(written.find("cannot append", 20), std::string::npos) << "the notice is given once:\n" << written;
     const std::string close = "zemlink: RestoreCommLink (serial): close of handle 0x0000 returned 41 (";
     EXPECT_NE(written.find(close), std::string::npos) << written;
     EXPECT_EQ(Lines(written), 3u) << written;

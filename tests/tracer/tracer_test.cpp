@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#  include <sys/stat.h>
 #  include <unistd.h>
 #endif
 
@@ -442,6 +443,28 @@ TEST(Tracer, ReadsSettingsAsWrittenAndRefusesAModuleThatLeadsBack) {
     }
     std::remove(otherSettings.c_str());
 }
+
+#if !defined(_WIN32)
+// A settings file that is a pipe nothing writes to: answered at once, as
+// a file that cannot be read.
+TEST(Tracer, ASettingsFileThatIsAPipeIsAnsweredAtOnce) {
+    const std::string settings = kHere + "tools_tracer.ini";
+    std::remove(settings.c_str());
+    std::remove((kHere + kLog).c_str());
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
+    LinkParams params{};
+    LinkHandle link = 0;
+    EXPECT_EQ(InitCommLink(&link, &params), ERR_MODULE);
+    std::remove(settings.c_str());
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStart + "tracer: no real module named in .*tools_tracer.ini, "
+                                                               "which cannot be read: it is not a regular file; every "
+                                                               "call answers 41")))
+        << lines[0];
+}
+#endif
 
 TEST(Tracer, WithoutARealModuleEveryCallAnswersModuleError) {
     // Left last: a module whose open and close fail stays loaded.
