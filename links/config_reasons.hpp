@@ -6,14 +6,10 @@
 
 #include <cstdint>
 
-#include "core/text_buffer.hpp"
+#include "core/os/text_buffer.hpp"
 #include "links/adapter_config.hpp"
 
 namespace zem {
-
-// The kind of a configuration entry's ConfigKind in words ("none" for a
-// number no kind has).
-const char* ConfigKindWord(int32_t configKind);
 
 // Why the configuration reader refused device (trace as it left it).
 void AddConfigRefusal(TextBuffer& out, const ConfigTrace& trace, int device);

@@ -15,6 +15,7 @@
 #include "core/module_names.hpp"
 #include "core/platform.hpp"
 #include "tests/support/debug_switch.hpp"
+#include "tests/support/folders.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 #include "zemlink.hpp"
@@ -33,17 +34,6 @@ class DebugHints : public DebugLogFile {
 protected:
     DebugHints() : DebugLogFile("debug_hints_test.log") {}
 };
-
-// The folders the tests make in the program's folder, and go into.
-#if defined(_WIN32)
-void MakeFolder(const std::string& name) { _mkdir(name.c_str()); }
-void RemoveFolder(const std::string& name) { _rmdir(name.c_str()); }
-int ChangeFolder(const std::string& to) { return _chdir(to.c_str()); }
-#else
-void MakeFolder(const std::string& name) { mkdir(name.c_str(), 0755); }
-void RemoveFolder(const std::string& name) { rmdir(name.c_str()); }
-int ChangeFolder(const std::string& to) { return chdir(to.c_str()); }
-#endif
 
 size_t Lines(const std::string& log) {
     size_t lines = 0;
@@ -143,7 +133,7 @@ TEST_F(DebugHints, ARefusedNameIsLoggedWithTheNameThatStays) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
     EXPECT_EQ(::SetINIFile(std::string(40, 'x').c_str()), ERR_BAD_CONFIG);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(WithoutStamps(testing::internal::GetCapturedStderr()), "");
     EXPECT_EQ(ReadLog(), "");
 }
 
@@ -254,12 +244,13 @@ TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
     EXPECT_EQ(RestoreCommLink(0), ERR_MODULE);
-    const std::string written = testing::internal::GetCapturedStderr();
-    const std::string notice = "zemlink: cannot append to \"" + file +
-                               "\", the file ZEMLINK_DEBUG names: its lines go to standard error while the file "
-                               "cannot be opened\n";
-    EXPECT_EQ(written.rfind(notice + "zemlink: SetSerialDLL: refused a null name;", 0), 0u) << written;
-    EXPECT_EQ(written.find(notice, notice.size()), std::string::npos) << "the notice is given once:\n" << written;
+    const std::string written = WithoutStamps(testing::internal::GetCapturedStderr());
+    // The reason in the system's words.
+    const std::regex notice("^zemlink: cannot append to \"" + file +
+                            "\", the file ZEMLINK_DEBUG names \\([^)\n]+\\): its lines go to standard error\n"
+                            "zemlink: SetSerialDLL: refused a null name;");
+    EXPECT_TRUE(std::regex_search(written, notice)) << written;
+    EXPECT_EQ(written.find("cannot append", 20), std::string::npos) << "the notice is given once:\n" << written;
     const std::string close = "zemlink: RestoreCommLink (serial): close of handle 0x0000 returned 41 (";
     EXPECT_NE(written.find(close), std::string::npos) << written;
     EXPECT_EQ(Lines(written), 3u) << written;
@@ -298,7 +289,7 @@ TEST_F(DebugHints, ADebugFileNameTooLongGoesToStandardErrorAndNamesNoOtherFile) 
     SetDebugSwitch(name.c_str());
     testing::internal::CaptureStderr();
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
-    const std::string written = testing::internal::GetCapturedStderr();
+    const std::string written = WithoutStamps(testing::internal::GetCapturedStderr());
     EXPECT_EQ(written, "zemlink: the file ZEMLINK_DEBUG names is longer than 1023 characters: the lines go to standard "
                        "error\nzemlink: SetSerialDLL: refused a null name; the name stays \"QZLNKS32.DLL\"\n");
     for (const char* file : {"/x.lo", "/x.log"}) {
