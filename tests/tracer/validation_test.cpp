@@ -85,7 +85,7 @@ struct TracedRun {
 // The calls of a scenario through the tracer in front of the real module,
 // with the settings file's validate line (none: as without validation).
 TracedRun RunTraced(const std::string& name, const std::string& real, const std::string& validateLine,
-              void (*scenario)(Results&)) {
+                    void (*scenario)(Results&)) {
     const std::string log = std::filesystem::absolute(name + ".log").string();
     const std::string debug = name + "_debug.log";
     std::remove(log.c_str());
