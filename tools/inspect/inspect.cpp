@@ -19,6 +19,7 @@
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/ini_sections.hpp"
 #include "tools/inspect/kind_words.hpp"
+#include "tools/inspect/module_child.hpp"
 #include "tools/inspect/module_report.hpp"
 
 namespace zem::inspect {
@@ -150,7 +151,9 @@ int RunModuleCommand(const CommandLine& line, Output& output) {
     const OpenOperation* open = kind.empty() ? nullptr : OpenOfKindWord(kind);
     if (!kind.empty() && open == nullptr)
         return UsageError(self, "unknown kind " + kind + " (" + KindWordList() + ", or an open's name)", output);
-    return RunModule(line.words[0], open, line.Has("--json"), output);
+    const std::string file = line.words[0];
+    const bool json = line.Has("--json");
+    return RunModuleInChild(line, file, json, [=](Output& out) { return RunModule(file, open, json, out); }, output);
 }
 
 int RunConfigCommand(const CommandLine& line, Output& output) {
@@ -169,9 +172,11 @@ int RunConfigCommand(const CommandLine& line, Output& output) {
 // The commands and the options each takes.
 const std::vector<Command>& Commands() {
     static const std::vector<Command> kCommands = {
-        {"module", {{"--json", false}, {"--kind", true}}, "zemlink-inspect", MainHelp, RunModuleCommand},
+        {"module", {{"--json", false}, {"--kind", true}, {"--in-process", false}, {"--child", true}},
+         "zemlink-inspect", MainHelp, RunModuleCommand},
         {"config", {{"--json", false}, {"--strict", false}}, "zemlink-inspect", MainHelp, RunConfigCommand},
-        {"check", {{"--json", false}, {"--kind", true}, {"--params", true}, {"--calls", false}},
+        {"check", {{"--json", false}, {"--kind", true}, {"--params", true}, {"--calls", false}, {"--timeout", true},
+                   {"--in-process", false}, {"--child", true}},
          "zemlink-inspect check", CheckHelp, RunCheckCommand},
     };
     return kCommands;
