@@ -109,6 +109,13 @@ std::string ChildEndingFault(const ChildRun& run, double timeout) {
     return "the process that ran the module " + how + " between two calls: " + Fix(run, false);
 }
 
+std::string LoadExceptionFault(const std::string& file) {
+    return "loading " + file +
+           " ran its initialisation (a global constructor), which let a C++ exception out of the load, as it "
+           "would out of the application's first open: " +
+           Fix(ChildRun{}, true);
+}
+
 std::string ForkFault(const std::string& entry) {
     return entry +
            " forked the process, and the copy went on from the entry into the application, which then runs twice "

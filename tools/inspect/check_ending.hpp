@@ -16,6 +16,9 @@ std::string HowChildEnded(const ChildRun& run, double timeout);
 // The fault: the entry (or the load) that ended the child, and the fix.
 std::string ChildEndingFault(const ChildRun& run, double timeout);
 
+// A module whose initialisation let a C++ exception out of the load.
+std::string LoadExceptionFault(const std::string& file);
+
 // A copy of the process that an entry made with fork came back from it.
 std::string ForkFault(const std::string& entry);
 

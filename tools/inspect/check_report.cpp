@@ -133,7 +133,9 @@ bool ReadParams(const std::string& path, LinkParams* params, std::string* reason
 
 // A fault as it is found: the parent hears of it at once, so that it is
 // kept whatever the module does to the process afterwards.
+// A fault seen again (on each link, in each thread) is named once.
 void AddFault(CheckReport* report, const std::string& fault) {
+    if (std::find(report->faults.begin(), report->faults.end(), fault) != report->faults.end()) return;
     report->faults.push_back(fault);
     SendEvent(kEventFault, {fault});
 }
@@ -610,9 +612,11 @@ bool CheckLinks(const OpenOperation& open, const CheckOptions& options, LinkHand
     std::vector<LinkHandle> links = {first};
     const bool two = OpenAnother(open, options, "a second link while the first is open", &second, &sound, report);
     if (!sound) return false;
+    // An open that wrote no number gives links nothing to tell apart.
+    const bool written = report->handleWritten && report->handleWord != 0xFFFF;
     if (two) {
         links.push_back(second);
-        if (InstanceOf(second) == InstanceOf(first))
+        if (written && InstanceOf(second) == InstanceOf(first))
             AddFault(report, "the open handed out instance " + Hex(InstanceOf(first)) +
                                  " to a second link while the first was still open: the library hands the module "
                                  "that number in every call on a link, so each link needs a number of its own; keep "
@@ -670,7 +674,13 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
     ModuleReport entries;
     LoadFailure failure;
     SendEvent(kEventLoad, {options.file});
-    const bool loaded = InspectModule(options.file, &open, &entries, &failure);
+    bool loaded = false;
+    try {
+        loaded = InspectModule(options.file, &open, &entries, &failure);
+    } catch (...) {
+        AddFault(report, LoadExceptionFault(options.file));
+        return true;
+    }
     SendEvent(kEventLoaded, {});
     if (!loaded) {
         *reason = !failure.machine.empty()        ? failure.machine
@@ -853,7 +863,9 @@ int ReportChild(const ChildRun& run, const CheckOptions& options, bool json, Out
         report.calls.push_back(call);
     }
     report.faults = run.faults;
-    for (const std::string& entry : run.forks) report.faults.push_back(ForkFault(entry));
+    for (const std::string& entry : run.forks)
+        if (std::find(report.faults.begin(), report.faults.end(), ForkFault(entry)) == report.faults.end())
+            report.faults.push_back(ForkFault(entry));
     if (run.end != ChildEnd::Reported) {
         report.ending = HowChildEnded(run, options.timeout);
         report.faults.push_back(ChildEndingFault(run, options.timeout));

@@ -10,31 +10,9 @@
 
 namespace zem::inspect {
 
-int RunModuleInChild(const CommandLine& line, const std::string& file, bool json,
-                     const std::function<int(Output&)>& inspect, Output& output) {
-    // Nothing but the module's load and unload runs its code.
-    const auto loading = [&](Output& out) {
-        SendEvent(kEventLoad, {file});
-        const int code = inspect(out);
-        SendEvent(kEventLoaded, {});
-        return code;
-    };
-    if (line.Has("--child")) return RunAsChild(ChannelOf(line.Value("--child")), loading);
-    if (line.Has("--in-process")) return inspect(output);
-    ChildRun run = RunChild(LineArguments(line), kDefaultTimeout, loading);
-    if (run.end == ChildEnd::NotStarted) {
-        output.err += "zemlink-inspect: cannot load the module in a child process: " + run.problem +
-                      " (--in-process loads it in this one)\n";
-        return EXIT_NO_FILE;
-    }
-    if (run.end == ChildEnd::Reported) {
-        output.out += run.out;
-        output.err += run.err;
-        return run.code;
-    }
-    run.loading = true;
-    run.loadFile = file;
-    const std::string fault = ChildEndingFault(run, kDefaultTimeout);
+namespace {
+
+int LoadFault(const std::string& file, bool json, const std::string& fault, Output& output) {
     if (json) {
         JsonWriter writer;
         writer.BeginObject();
@@ -48,6 +26,40 @@ int RunModuleInChild(const CommandLine& line, const std::string& file, bool json
         output.out += "Module " + file + "\n  fault: " + fault + "\n";
     }
     return EXIT_REFUSED;
+}
+
+}  // namespace
+
+int RunModuleInChild(const CommandLine& line, const std::string& file, bool json,
+                     const std::function<int(Output&)>& inspect, Output& output) {
+    // Nothing but the module's load and unload runs its code.
+    const auto loading = [&](Output& out) {
+        SendEvent(kEventLoad, {file});
+        int code = EXIT_REFUSED;
+        try {
+            code = inspect(out);
+        } catch (...) {
+            return LoadFault(file, json, LoadExceptionFault(file), out);
+        }
+        SendEvent(kEventLoaded, {});
+        return code;
+    };
+    if (line.Has("--child")) return RunAsChild(ChannelOf(line.Value("--child")), loading);
+    if (line.Has("--in-process")) return loading(output);
+    ChildRun run = RunChild(LineArguments(line), kDefaultTimeout, loading);
+    if (run.end == ChildEnd::NotStarted) {
+        output.err += "zemlink-inspect: cannot load the module in a child process: " + run.problem +
+                      " (--in-process loads it in this one)\n";
+        return EXIT_NO_FILE;
+    }
+    if (run.end == ChildEnd::Reported) {
+        output.out += run.out;
+        output.err += run.err;
+        return run.code;
+    }
+    run.loading = true;
+    run.loadFile = file;
+    return LoadFault(file, json, ChildEndingFault(run, kDefaultTimeout), output);
 }
 
 }  // namespace zem::inspect
