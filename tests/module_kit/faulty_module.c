@@ -5,7 +5,8 @@
  * free instance of 1 to 8, and a close answers 100 to one not open.
  *   KIT_FAULT_KIND_BITS: the open also writes the PC-card kind bits.
  *   KIT_FAULT_INSTANCE_BITS: the open writes bit 9, beyond the instance.
- *   KIT_FAULT_NO_HANDLE: the open returns 0 and writes nothing.
+ *   KIT_FAULT_NO_HANDLE: the open returns 0 and writes nothing; a close
+ *     then closes whatever instance it gets.
  *   KIT_FAULT_WRONG_POP: SetBaudRate takes one argument less than its
  *     prototype, under the symbol the prototype gives it (name@8 on 32-bit
  *     Windows), so it removes 4 bytes too few from the stack.
@@ -77,6 +78,9 @@ static int32_t KitOpen(LinkHandle* link) {
 }
 
 static int32_t KitClose(uint16_t instance) {
+#if defined(KIT_FAULT_NO_HANDLE)
+    instance = 1;
+#endif
     if (instance < 1 || instance > 8 || !kit_open[instance]) {
 #if defined(KIT_FAULT_STRAY_CRASH)
         *(volatile uint16_t*)(uintptr_t)instance = instance;

@@ -612,11 +612,9 @@ bool CheckLinks(const OpenOperation& open, const CheckOptions& options, LinkHand
     std::vector<LinkHandle> links = {first};
     const bool two = OpenAnother(open, options, "a second link while the first is open", &second, &sound, report);
     if (!sound) return false;
-    // An open that wrote no number gives links nothing to tell apart.
-    const bool written = report->handleWritten && report->handleWord != 0xFFFF;
     if (two) {
         links.push_back(second);
-        if (written && InstanceOf(second) == InstanceOf(first))
+        if (InstanceOf(second) == InstanceOf(first))
             AddFault(report, "the open handed out instance " + Hex(InstanceOf(first)) +
                                  " to a second link while the first was still open: the library hands the module "
                                  "that number in every call on a link, so each link needs a number of its own; keep "
@@ -708,7 +706,9 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
     SendEvent(kEventLoaded, {});
     if (!opened) return true;
     if (options.calls && !CheckForwarded(entries, handle, report)) return true;
-    if (!CheckLinks(open, options, handle, report)) return true;
+    // An open that wrote no number gives further links nothing to tell apart.
+    const bool written = report->handleWritten && report->handleWord != 0xFFFF;
+    if (written && !CheckLinks(open, options, handle, report)) return true;
     CheckClose(open, handle, report);
     if (!report->calls.back().threw) CheckReopen(open, options, report);
     return true;
