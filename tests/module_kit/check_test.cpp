@@ -443,9 +443,9 @@ TEST(Check, RefusesWhatItCannotUse) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "check");
+        args.insert(args.begin(), {"check", "--in-process"});
         Output output;
-        EXPECT_EQ(RunInspect(args, output), c.code) << args[1];
+        EXPECT_EQ(RunInspect(args, output), c.code) << args[2];
         EXPECT_NE(output.err.find(c.words), std::string::npos) << output.err;
         EXPECT_EQ(output.out, "");
     }
@@ -453,11 +453,11 @@ TEST(Check, RefusesWhatItCannotUse) {
 
 TEST(Check, TextReportNamesFaultsAndSaysWhatWasNotCalled) {
     Output clean;
-    EXPECT_EQ(RunInspect({"check", Local("kit_skeleton"), "--kind", "serial-n"}, clean), inspect::EXIT_REPORTED);
+    EXPECT_EQ(RunInspect({"check", Local("kit_skeleton"), "--kind", "serial-n", "--in-process"}, clean), inspect::EXIT_REPORTED);
     EXPECT_NE(clean.out.find("No fault found."), std::string::npos) << clean.out;
     EXPECT_NE(clean.out.find("no other entry called"), std::string::npos) << clean.out;
     Output faulty;
-    EXPECT_EQ(RunInspect({"check", Local("kit_kind_bits"), "--kind", "pccard"}, faulty), inspect::EXIT_REFUSED);
+    EXPECT_EQ(RunInspect({"check", Local("kit_kind_bits"), "--kind", "pccard", "--in-process"}, faulty), inspect::EXIT_REFUSED);
     EXPECT_NE(faulty.out.find("Faults (1):\n  - the open entry wrote kind bits 0x8000"), std::string::npos)
         << faulty.out;
 }
