@@ -30,23 +30,36 @@ namespace zem::inspect {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
+    "Usage: zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--timeout SECONDS]\n"
+    "                             [--in-process] [--json]\n"
     "\n"
     "Drives the device module MODULE through the library's own code as an\n"
     "application would, and names every fault of the module it sees:\n"
     "  - the open of KIND: whether it accepts the module, its result, and the\n"
     "    handle word its open entry writes (the instance number in bits 8..0,\n"
-    "    bits 15..9 clear);\n"
+    "    bits 15..9 clear, and nothing written beside the word's two bytes);\n"
     "  - with --calls, each forwarded entry the module exports, once, with\n"
     "    harmless arguments (zeros, and a zeroed scratch record for every\n"
     "    32-bit value; no callback). GoToLoader and ResetZEM are called too.\n"
     "    Without --calls no entry but the open and the close is called;\n"
     "  - on 32-bit Windows, the bytes each called entry removes from the stack\n"
     "    against its prototype;\n"
-    "  - the close;\n"
+    "  - a second link while the first is open, which must get an instance\n"
+    "    number of its own; with --calls two more, and the calls again from a\n"
+    "    thread per link, at once, which must answer as they did alone;\n"
+    "  - a close of an instance number never given out, which must be\n"
+    "    answered with a result of the module's own;\n"
+    "  - the closes, the unload, and an open and a close after it;\n"
     "  - why required entries are missing, where the exports say: decorated\n"
-    "    or C++ names; an entry that lets a C++ exception out or crashes (the\n"
-    "    checker then ends, with the fault on standard error).\n"
+    "    or C++ names; an entry that lets a C++ exception out.\n"
+    "The module runs in a child process, which tells the checker each call\n"
+    "before it is made: an entry that ends the process (exit, a crash, an\n"
+    "endless recursion, an exception the module's runtime answers with\n"
+    "abort), that does not return in time, or that forks, and a constructor\n"
+    "that throws or ends the process while the module loads, are named as\n"
+    "faults with the call that was under way. The zemlink library beside the\n"
+    "inspector is loaded too, so that an entry's calls back into the library\n"
+    "reach it.\n"
     "\n"
     "  --kind KIND    The open the module is written for, one of\n"
     "                 KINDS.\n"
@@ -55,6 +68,9 @@ constexpr const char* kHelp =
     "                 are 0). Without it: COM1 and baud code 0 for the serial\n"
     "                 kinds, 0x300 and 5 for PC card, 127.0.0.1 port 5000 for\n"
     "                 TCP/IP, zeros for USB.\n"
+    "  --timeout SECONDS  The time a call may take (DEFAULT without it).\n"
+    "  --in-process   Runs the module in the checker's own process, for a\n"
+    "                 debugger: a module that ends it ends the check.\n"
     "  --json         Writes the report as one JSON object.\n"
     "\n"
     "MODULE is loaded by the library under its own rules: at most LONGEST\n"
@@ -68,6 +84,9 @@ std::string Help() {
     std::string help = kHelp;
     help.replace(help.find("KINDS"), 5, KindWordList());
     help.replace(help.find("LONGEST"), 7, std::to_string(MODULE_NAME_SIZE - 1));
+    char seconds[16];
+    snprintf(seconds, sizeof(seconds), "%g seconds", kDefaultTimeout);
+    help.replace(help.find("DEFAULT"), 7, seconds);
     return help;
 }
 
