@@ -141,12 +141,23 @@ void WatchFatalFaults() {
         if (pthread_attr_getstack(&attributes, &low, &size) == 0) t_stackLow = reinterpret_cast<uintptr_t>(low);
         pthread_attr_destroy(&attributes);
     }
-    // The handler runs on a stack of its own, for the thread's may be spent.
+    // The handler runs on a stack of its own, for the thread's may be
+    // spent: the one the thread has (a sanitizer's runtime gives each
+    // thread one, and takes it back itself), or one of these.
     constexpr size_t kAltSize = 64 << 10;
-    stack_t alternate{};
-    alternate.ss_sp = malloc(kAltSize);
-    alternate.ss_size = kAltSize;
-    if (alternate.ss_sp != nullptr) sigaltstack(&alternate, nullptr);
+    constexpr int kAltStacks = 16;
+    static void* altStacks[kAltStacks];  // kept, so that none is counted as a leak
+    static std::atomic<int> used{0};
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        const int slot = used.fetch_add(1);
+        if (slot < kAltStacks && (altStacks[slot] = malloc(kAltSize)) != nullptr) {
+            stack_t alternate{};
+            alternate.ss_sp = altStacks[slot];
+            alternate.ss_size = kAltSize;
+            sigaltstack(&alternate, nullptr);
+        }
+    }
     struct sigaction action {};
     action.sa_sigaction = FatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
