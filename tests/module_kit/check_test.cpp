@@ -246,11 +246,11 @@ TEST(Check, RunsTheModuleInAChildAndNamesWhatEndedIt) {
         {"kit_skeleton", {}, "serial-n"},
         {"zemlink_standin", {}},
     };
-#if defined(_WIN32)
-    // abort() in DllMain, as the module's runtime answers the exception.
-    cases.push_back({"kit_ctor_throw", {"loading", "kit_ctor_throw", "ran its initialisation", "abort()"}});
-#else
-    cases.push_back({"kit_ctor_throw", {"loading", "kit_ctor_throw", "ran its initialisation", "C++ exception"}});
+    // The exception leaves the load (Linux, 64-bit Windows, which fails the
+    // load with its code) or the module's runtime ends the process with
+    // abort() (32-bit Windows): named as the load's fault either way.
+    cases.push_back({"kit_ctor_throw", {"loading", "kit_ctor_throw", "ran its initialisation"}});
+#if !defined(_WIN32)
     cases.push_back({"kit_fork", {"InitDataLink forked the process", "posix_spawn"}});
 #endif
     for (const Case& c : cases) {

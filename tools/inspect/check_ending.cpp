@@ -12,10 +12,11 @@ namespace {
 constexpr int kAbortExit = 3;  // abort() of the Windows C runtime ends the process so
 #endif
 
+bool Overflowed(const ChildRun& run);
+
 bool Crashed(const ChildRun& run) {
 #if defined(_WIN32)
-    return run.end == ChildEnd::Exception && !run.stackOverflow &&
-           static_cast<unsigned>(run.code) != 0xC00000FDu;
+    return run.end == ChildEnd::Exception && !Overflowed(run);
 #else
     return run.end == ChildEnd::Signal && run.code != SIGABRT && run.code != SIGKILL && !run.stackOverflow;
 #endif
@@ -23,7 +24,7 @@ bool Crashed(const ChildRun& run) {
 
 bool Overflowed(const ChildRun& run) {
 #if defined(_WIN32)
-    return run.end == ChildEnd::Exception && static_cast<unsigned>(run.code) == 0xC00000FDu;
+    return run.stackOverflow || (run.end == ChildEnd::Exception && static_cast<unsigned>(run.code) == 0xC00000FDu);
 #else
     return run.end == ChildEnd::Signal && run.stackOverflow;
 #endif
@@ -63,6 +64,8 @@ std::string Fix(const ChildRun& run, bool loading) {
 
 std::string HowChildEnded(const ChildRun& run, double timeout) {
     char text[160];
+    if (run.end != ChildEnd::TimedOut && Overflowed(run))
+        return "overflowed its stack, as an endless recursion does";
     switch (run.end) {
         case ChildEnd::TimedOut:
             snprintf(text, sizeof(text), "did not return within %g seconds (--timeout), and the checker ended it",

@@ -81,6 +81,18 @@ extern "C" void FatalSignal(int number, siginfo_t* info, void*) {
     raise(number);
 }
 #else
+// A stack overflow is told first, as it happens: some systems end such a
+// process before its unhandled-exception filter runs.
+LONG WINAPI StackOverflowFirst(EXCEPTION_POINTERS* info) {
+    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (code != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+    static const char kLine[] = "fatal\t3221225725\tstack\n";
+    DWORD written = 0;
+    if (g_channel != nullptr) WriteFile(g_channel, kLine, sizeof(kLine) - 1, &written, nullptr);
+    TerminateProcess(GetCurrentProcess(), code);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 LONG WINAPI FatalException(EXCEPTION_POINTERS* info) {
     // The exception's code becomes the exit code, which the parent reads:
     // nothing more is done on a stack that may be spent.
@@ -133,6 +145,9 @@ void WatchFatalFaults() {
 #if defined(_WIN32)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(FatalException);
+    static bool first = true;  // once per process, not per thread
+    if (first) AddVectoredExceptionHandler(1, StackOverflowFirst);
+    first = false;
 #else
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {

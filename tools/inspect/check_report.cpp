@@ -22,6 +22,7 @@
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/json_writer.hpp"
 #include "tools/inspect/kind_words.hpp"
+#include "tools/inspect/loader_error.hpp"
 #include "tools/inspect/module_report.hpp"
 #include "zemlink_results.h"
 
@@ -699,6 +700,10 @@ bool CheckModule(const CheckOptions& options, CheckReport* report, std::string* 
         return true;
     }
     SendEvent(kEventLoaded, {});
+    if (!loaded && LoadEndedByException()) {
+        AddFault(report, LoadExceptionFault(options.file));
+        return true;
+    }
     if (!loaded) {
         *reason = !failure.machine.empty()        ? failure.machine
                   : !failure.cause.empty()        ? failure.loader + "; the file is there, but " + failure.cause

@@ -7,6 +7,7 @@
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/command_line.hpp"
 #include "tools/inspect/json_writer.hpp"
+#include "tools/inspect/loader_error.hpp"
 
 namespace zem::inspect {
 
@@ -37,7 +38,11 @@ int RunModuleInChild(const CommandLine& line, const std::string& file, bool json
         SendEvent(kEventLoad, {file});
         int code = EXIT_REFUSED;
         try {
-            code = inspect(out);
+            Output own;
+            code = inspect(own);
+            if (code == EXIT_NO_FILE && LoadEndedByException()) return LoadFault(file, json, LoadExceptionFault(file), out);
+            out.out += own.out;
+            out.err += own.err;
         } catch (...) {
             return LoadFault(file, json, LoadExceptionFault(file), out);
         }
