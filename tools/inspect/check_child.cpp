@@ -166,12 +166,34 @@ int RunAsChild(intptr_t channel, const std::function<int(Output&)>& run) {
 
 #if defined(_WIN32)
 
-ChildRun RunChild(const std::vector<std::string>& args, double timeout, const std::function<int(Output&)>&) {
+// Whether this program is the inspector, which can be started again as the
+// child; another program that runs the commands (a test) runs them itself.
+bool IsInspectorProgram(const char* program) {
+    const char* name = program;
+    for (const char* c = program; *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/') name = c + 1;
+    const char* own = "zemlink-inspect.exe";
+    for (; *name != '\0' && *own != '\0'; ++name, ++own) {
+        const char c = *name >= 'A' && *name <= 'Z' ? static_cast<char>(*name - 'A' + 'a') : *name;
+        if (c != *own) return false;
+    }
+    return *name == '\0' && *own == '\0';
+}
+
+ChildRun RunChild(const std::vector<std::string>& args, double timeout, const std::function<int(Output&)>& here) {
     ChildRun run;
     char program[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, program, sizeof(program));
     if (length == 0 || length >= sizeof(program)) {
         run.problem = "cannot find the inspector's own program file";
+        return run;
+    }
+    if (!IsInspectorProgram(program)) {
+        Output output;
+        run.code = here(output);
+        run.out = output.out;
+        run.err = output.err;
+        run.end = ChildEnd::Reported;
         return run;
     }
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
