@@ -240,9 +240,12 @@ TEST(Check, RunsTheModuleInAChildAndNamesWhatEndedIt) {
         {"kit_wide_handle", {"wrote beyond the 2-byte handle word: 2 bytes (A5 A5 became 00 00) after it",
                              "*link = (LinkHandle)instance"}},
         {"kit_ctor_exit", {"loading", "kit_ctor_exit", "ran its initialisation", "exit code 7"}},
-        // A module that finds the library's export and calls it from its
-        // open, which it fails without.
+        // Modules that find the library's exports and call them, as in an
+        // application: from the open, which fails without them; and an
+        // InitDataLink that closes its own link, the kind's last.
         {"kit_calls_library", {}},
+        {"kit_closes_own_link", {"InitDataLink closed the last link of the module's own kind through the library",
+                                 "leave such a close to the application"}},
         {"kit_skeleton", {}, "serial-n"},
         {"zemlink_standin", {}},
     };

@@ -20,6 +20,8 @@
  *   KIT_CALLS_LIBRARY: no fault; the open looks the library's CheckDataLink
  *     up as a module finds it in an application, calls it, and fails with
  *     120 when it is not there.
+ *   KIT_CLOSES_OWN_LINK: InitDataLink closes its own link through the
+ *     library's RestoreCommLink (a serial handle is its instance).
  */
 #include <stdlib.h>
 
@@ -44,15 +46,16 @@
 #  define KIT_WRITE(link, instance) *link = (LinkHandle)instance
 #endif
 
-#if defined(KIT_CALLS_LIBRARY)
+#if defined(KIT_CALLS_LIBRARY) || defined(KIT_CLOSES_OWN_LINK)
 typedef int32_t(ZEM_CALL* KitForwarder)(LinkHandle link, Word32 value);
-static KitForwarder KitFindLibraryExport(void) {
+typedef int32_t(ZEM_CALL* KitClosing)(LinkHandle link);
+static void* KitFindLibraryExport(const char* name) {
 #  if defined(_WIN32)
     HMODULE library = GetModuleHandleA("zemlink.dll");
-    return library != NULL ? (KitForwarder)(void*)GetProcAddress(library, "CheckDataLink") : NULL;
+    return library != NULL ? (void*)GetProcAddress(library, name) : NULL;
 #  else
     void* library = dlopen("libzemlink.so.0", RTLD_NOW | RTLD_NOLOAD);
-    KitForwarder found = library != NULL ? (KitForwarder)dlsym(library, "CheckDataLink") : NULL;
+    void* found = library != NULL ? dlsym(library, name) : NULL;
     if (library != NULL) dlclose(library);
     return found;
 #  endif
@@ -64,7 +67,7 @@ static unsigned char kit_open[9];
 static int32_t KitOpen(LinkHandle* link) {
     uint16_t instance = 1;
 #if defined(KIT_CALLS_LIBRARY)
-    KitForwarder forward = KitFindLibraryExport();
+    KitForwarder forward = (KitForwarder)KitFindLibraryExport("CheckDataLink");
     if (forward == NULL) return 120;
     (void)forward(KIND_PCCARD | 1, 0);
 #endif
@@ -91,7 +94,8 @@ static int32_t KitClose(uint16_t instance) {
     return 0;
 }
 
-#if defined(KIT_FAULT_HANG) || defined(KIT_FAULT_EXIT) || defined(KIT_FAULT_RECURSION) || defined(KIT_FAULT_FORK)
+#if defined(KIT_FAULT_HANG) || defined(KIT_FAULT_EXIT) || defined(KIT_FAULT_RECURSION) || defined(KIT_FAULT_FORK) || \
+    defined(KIT_CLOSES_OWN_LINK)
 #  define KIT_SKIP_InitDataLink ~, 1
 #  if defined(KIT_FAULT_RECURSION)
 volatile int kit_deeper = 1;
@@ -116,6 +120,11 @@ ZEM_MODULE_ENTRY(InitDataLink)(uint16_t instance, Word32 a) {
     exit(0);
 #  elif defined(KIT_FAULT_RECURSION)
     return KitRecurse(0);
+#  elif defined(KIT_CLOSES_OWN_LINK)
+    {
+        KitClosing close = (KitClosing)KitFindLibraryExport("RestoreCommLink");
+        return close != NULL ? close((LinkHandle)instance) : 120;
+    }
 #  else
     fork();
     return 0;

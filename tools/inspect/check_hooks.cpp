@@ -56,6 +56,31 @@ std::string Words(const char* name, uint16_t instance, Rest... rest) {
     return text + ")";
 }
 
+// Calls of the module's entries under way, on every thread, and the
+// outermost of each thread's: the library's unload of the module while one
+// runs (an entry that closed the kind's last link through the library) is
+// put off until the last returns, and the entry named.
+std::atomic<int> g_inside{0};
+thread_local int t_depth = 0;
+thread_local const char* t_outer = nullptr;
+std::atomic<ModuleHandle> g_deferred{nullptr};
+std::atomic<const char*> g_unloadedUnder{nullptr};
+
+class InsideEntry {
+public:
+    explicit InsideEntry(const char* name) {
+        if (t_depth++ == 0) t_outer = name;
+        g_inside.fetch_add(1);
+    }
+    ~InsideEntry() {
+        --t_depth;
+        if (g_inside.fetch_sub(1) != 1) return;
+        if (ModuleHandle module = g_deferred.exchange(nullptr)) OsPlatform().CloseModule(module);
+    }
+    InsideEntry(const InsideEntry&) = delete;
+    InsideEntry& operator=(const InsideEntry&) = delete;
+};
+
 // Around each call, when the check runs in a child: the lines that tell
 // the parent which call is under way, and the end of a forked copy.
 class CallLines {
@@ -80,9 +105,13 @@ private:
         constexpr int index = EntryIndex(EntryId::name);                        \
         g_calls[index].fetch_add(1, std::memory_order_relaxed);                 \
         const auto target = reinterpret_cast<ZemEntry_##name>(g_targets[index]); \
-        CallLines lines(#name, ZEM_ARGS_##shape);                               \
-        const int32_t result = target(ZEM_ARGS_##shape);                        \
-        lines.Returned(result);                                                 \
+        int32_t result = 0;                                                     \
+        {                                                                       \
+            const InsideEntry inside(#name);                                    \
+            CallLines lines(#name, ZEM_ARGS_##shape);                           \
+            result = target(ZEM_ARGS_##shape);                                  \
+            lines.Returned(result);                                             \
+        }                                                                       \
         AfterCall(ZEM_ARGS_##shape);                                            \
         return result;                                                          \
     }
@@ -185,7 +214,14 @@ public:
         }
         return real;
     }
-    void CloseModule(ModuleHandle module) override { OsPlatform().CloseModule(module); }
+    void CloseModule(ModuleHandle module) override {
+        if (g_inside.load() > 0 && t_depth > 0) {
+            g_unloadedUnder = t_outer;
+            if (ModuleHandle earlier = g_deferred.exchange(module)) OsPlatform().CloseModule(earlier);
+            return;
+        }
+        OsPlatform().CloseModule(module);
+    }
     VersionInfo QueryVersion() override { return OsPlatform().QueryVersion(); }
     uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out,
                                uint32_t size, const char* fileName) override {
@@ -213,6 +249,8 @@ EntryRecord RecordOf(EntryId id) {
     record.calls = g_calls[EntryIndex(id)].load(std::memory_order_relaxed);
     return record;
 }
+
+const char* TakeUnloadUnderEntry() { return g_unloadedUnder.exchange(nullptr); }
 
 EntryAddress HookOf(EntryId id) { return g_targets[EntryIndex(id)] != nullptr ? kHooks[EntryIndex(id)] : nullptr; }
 

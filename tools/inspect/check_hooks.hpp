@@ -25,6 +25,11 @@ void RemoveEntryHooks();
 
 EntryRecord RecordOf(EntryId id);
 
+// The entry that was running when the library unloaded its module (it
+// closed the kind's last link through the library), once; null when none.
+// The unload is put off until the entry has returned.
+const char* TakeUnloadUnderEntry();
+
 // The hook of an entry the loaded module exports, which calls it as the
 // library would (for calls the library itself never makes, such as a
 // close of an instance never given out); null otherwise.

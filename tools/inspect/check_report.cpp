@@ -59,8 +59,9 @@ constexpr const char* kHelp =
     "abort), that does not return in time, or that forks, and a constructor\n"
     "that throws or ends the process while the module loads, are named as\n"
     "faults with the call that was under way. The zemlink library beside the\n"
-    "inspector is loaded too, so that an entry's calls back into the library\n"
-    "reach it.\n"
+    "inspector is loaded too, its exports leading to the checker's library,\n"
+    "so that an entry's calls back reach it as in an application; an entry\n"
+    "that closes the kind's last link so is named.\n"
     "\n"
     "  --kind KIND    The open the module is written for, one of\n"
     "                 KINDS.\n"
@@ -271,7 +272,11 @@ extern "C" void FatalInEntry(int number) {
 #endif
 }
 
-// Makes one call; false when the entry threw, with the fault recorded.
+// Whether the last guarded call threw.
+bool g_lastThrew = false;
+
+// Makes one call; false when the entry threw, or closed its kind's last
+// link through the library, with the fault recorded.
 template <typename Call>
 bool Guarded(EntryId id, int32_t* result, CheckReport* report, Call call) {
     g_inEntry = EntryName(id);
@@ -289,8 +294,20 @@ bool Guarded(EntryId id, int32_t* result, CheckReport* report, Call call) {
     if (watch)
         for (size_t i = 0; i < std::size(kFatalSignals); ++i) signal(kFatalSignals[i], previous[i]);
     g_inEntry = nullptr;
+    g_lastThrew = threw;
+    const char* unloadedUnder = TakeUnloadUnderEntry();
+    if (unloadedUnder != nullptr) {
+        const char* entry = unloadedUnder;
+        AddFault(report, std::string(entry) +
+                             " closed the last link of the module's own kind through the library from inside the "
+                             "entry: the library unloads the module at once, and the entry returns into code that "
+                             "is gone (the checker kept it loaded until the entry returned); never close the link "
+                             "an entry runs for, nor the kind's last link, from inside an entry: leave such a close "
+                             "to the application");
+    }
     if (threw) AddFault(report, ExceptionFault(EntryName(id)));
-    return !threw;
+    // After either the library's state is not the application's: no further call.
+    return !threw && unloadedUnder == nullptr;
 }
 
 // The open the application would call; the three kinds that only InitZEM
@@ -440,7 +457,7 @@ bool CheckOpen(const OpenOperation& open, const CheckOptions& options, LinkHandl
     report->handle = *handle;
     CheckGuards(open, guarded, report);
     if (!sound) {
-        report->calls.back().threw = true;
+        report->calls.back().threw = g_lastThrew;
         return false;
     }
     if (openResult != 0) {
@@ -472,7 +489,7 @@ bool CheckForwarded(const ModuleReport& entries, LinkHandle handle, CheckReport*
         });
         report->calls.push_back(Observed(id, result, calls, report));
         if (!sound) {
-            report->calls.back().threw = true;
+            report->calls.back().threw = g_lastThrew;
             return false;
         }
     }
@@ -498,7 +515,7 @@ void CheckClose(const OpenOperation& open, LinkHandle handle, CheckReport* repor
     } else {
         report->calls.push_back(Observed(close.closeEntry, closeResult, closeCalls, report));
     }
-    if (!sound) report->calls.back().threw = true;
+    if (!sound) report->calls.back().threw = g_lastThrew;
     else if (closeResult != 0)
         AddFault(report, std::string("the close (entry ") + EntryName(close.closeEntry) + ") returned " +
                                  NumberedResult(closeResult) + "; the library keeps the module loaded");
@@ -790,7 +807,8 @@ std::string CheckText(const CheckReport& report) {
         text += report.library.empty()
                     ? "  no zemlink library found beside the inspector: a module's calls back into the library find "
                       "nothing\n"
-                    : "  the module's calls back into the library reach " + report.library + "\n";
+                    : "  the module's calls back into the library, found in " + report.library +
+                          ", reach the library that drives it\n";
     }
     text += "\n";
     if (report.Clean()) {
