@@ -114,8 +114,8 @@ constexpr Allowed kAllowed[] = {
     {"kernel32.dll", "AddVectoredExceptionHandler", Since::XP},
     {"kernel32.dll", "RemoveVectoredExceptionHandler", Since::XP},
     // The inspector's check: the child process it starts and its pipe, the
-    // crash of a module named by its code; and the clocks of the thread
-    // runtime its threads bring.
+    // crash of a module named by its code, the jumps to its own library on
+    // 64-bit Windows; and the clocks of the thread runtime its threads bring.
     {"kernel32.dll", "CreatePipe", Since::Win95},
     {"kernel32.dll", "CreateProcessA", Since::Win95},
     {"kernel32.dll", "GetExitCodeProcess", Since::Win95},
@@ -125,6 +125,7 @@ constexpr Allowed kAllowed[] = {
     {"kernel32.dll", "SetErrorMode", Since::Win95},
     {"kernel32.dll", "SetSystemTime", Since::Win95},
     {"kernel32.dll", "TerminateProcess", Since::Win95},
+    {"kernel32.dll", "VirtualAlloc", Since::Win95},
     {"kernel32.dll", "WriteFile", Since::Win95},
     {"kernel32.dll", "GetProcessTimes", Since::NT4},
     {"kernel32.dll", "GetSystemTimeAdjustment", Since::NT4},
