@@ -581,7 +581,7 @@ void CheckThreads(const std::vector<LinkHandle>& links, CheckReport* report) {
     for (const CheckedCall& call : report->calls) {
         for (int i = 0; i < kEntryCount; ++i) {
             const EntryId id = static_cast<EntryId>(i);
-            if (call.entry == kEntries[i].name && !IsOwnEntry(id) && call.reached && !call.threw)
+            if (call.entry == kEntries[i].name && IsForwarded(id) && call.reached && !call.threw)
                 expected.push_back({id, call.result});
         }
     }
