@@ -56,6 +56,13 @@ ModuleHandle OpenFromModuleFolder(const char* fileName, int flags) {
     return module;
 }
 
+bool ModuleFolderFile(const char* fileName, char* out, uint32_t size) {
+    char folder[PATH_MAX];
+    if (!ModuleFolder(folder, sizeof(folder))) return false;
+    const int n = snprintf(out, size, "%s/%s", folder, fileName);
+    return n > 0 && static_cast<uint32_t>(n) < size;
+}
+
 void AddModuleFolderNote(const char* fileName, char* out, uint32_t size) {
     char folder[PATH_MAX], path[PATH_MAX];
     if (fileName == nullptr || fileName[0] == '\0' || strchr(fileName, '/') != nullptr) return;
