@@ -11,7 +11,7 @@
 #include "core/open_table.hpp"
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
-#include "core/spin_lock.hpp"
+#include "core/os/spin_lock.hpp"
 #include "links/adapter_config.hpp"
 #include "links/config_links.hpp"
 #include "zemlink_results.h"

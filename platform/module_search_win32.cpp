@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/debug_log.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/text_buffer.hpp"
 
 namespace zem {
 
