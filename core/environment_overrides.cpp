@@ -2,13 +2,14 @@
 #include "core/environment_overrides.hpp"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/debug_log.hpp"
 #include "core/platform.hpp"
-#include "core/spin_lock.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/environment.hpp"
+#include "core/os/paths.hpp"
+#include "core/os/spin_lock.hpp"
+#include "core/os/text_buffer.hpp"
 
 namespace zem {
 
@@ -65,13 +66,11 @@ constinit Overrides g_overrides = {};
 constinit std::atomic<bool> g_read{false};
 constinit SpinLock g_readLock;
 
-const char* ReadVariable(const char* name) { return getenv(name); }
-
 // The variable's value into out, said once by the debug switch with what
 // it does; false when unset, empty or too long (which is said too: a name
 // cut to fit would name another file).
 bool ReadOne(const char* variable, OverrideName& out, const char* effect) {
-    const char* value = ReadVariable(variable);
+    const char* value = ReadEnvironment(variable);
     if (value == nullptr || value[0] == '\0') return false;
     const size_t length = strnlen(value, OVERRIDE_NAME_SIZE);
     FixedText<OVERRIDE_NAME_SIZE + 256> line;

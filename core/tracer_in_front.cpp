@@ -8,7 +8,7 @@
 #include "core/environment_overrides.hpp"
 #include "core/open_table.hpp"
 #include "core/refusal_reasons.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/text_buffer.hpp"
 #include "zemlink_tracer_front.h"
 
 namespace zem {
