@@ -66,38 +66,48 @@ constinit Overrides g_overrides = {};
 constinit std::atomic<bool> g_read{false};
 constinit SpinLock g_readLock;
 
-// The variable's value into out, said once by the debug switch with what
-// it does; false when unset, empty or too long (which is said too: a name
-// cut to fit would name another file).
-bool ReadOne(const char* variable, OverrideName& out, const char* effect) {
+// The variable's value into out; false when unset, empty or too long
+// (said by the debug switch: a name cut to fit would name another file).
+bool ReadOne(const char* variable, OverrideName& out) {
     const char* value = ReadEnvironment(variable);
     if (value == nullptr || value[0] == '\0') return false;
     const size_t length = strnlen(value, OVERRIDE_NAME_SIZE);
-    FixedText<OVERRIDE_NAME_SIZE + 256> line;
-    if (length == OVERRIDE_NAME_SIZE) {
-        line.Add("environment: %s is longer than %u characters and is ignored", variable,
-                 static_cast<unsigned>(OVERRIDE_NAME_SIZE - 1));
-        WriteDebugLine(line.Text());
-        return false;
+    if (length < OVERRIDE_NAME_SIZE) {
+        memcpy(out, value, length + 1);
+        return true;
     }
-    memcpy(out, value, length + 1);
-    line.Add("environment: %s=\"%s\" %s", variable, value, effect);
+    FixedText<256> line;
+    line.Add("environment: %s is longer than %u characters and is ignored", variable,
+             static_cast<unsigned>(OVERRIDE_NAME_SIZE - 1));
     WriteDebugLine(line.Text());
-    return true;
+    return false;
+}
+
+// Each override in force, once, with what it does.
+void SayInForce(const char* variable, const char* value, const char* effect, const char* detail) {
+    FixedText<2 * OVERRIDE_NAME_SIZE + 256> line;
+    line.Add("environment: %s=\"%s\" %s%s", variable, value, effect, detail);
+    WriteDebugLine(line.Text());
 }
 
 void ReadAll(Overrides& overrides) {
     for (int f = 0; f < kModuleFileCount; ++f) {
-        FixedText<128> effect;
-        effect.Add("is loaded in place of the name %s sets", kSettings[f]);
-        ReadOne(kVariables.names[f].text, overrides.modules[f], effect.Text());
+        if (!ReadOne(kVariables.names[f].text, overrides.modules[f])) continue;
+        SayInForce(kVariables.names[f].text, overrides.modules[f], "is loaded in place of the name set by ",
+                   kSettings[f]);
     }
-    ReadOne(kVariables.names[kConfigSetting].text, overrides.config, "is read by InitZEM in place of the name SetINIFile sets");
+    const char* configVariable = kVariables.names[kConfigSetting].text;
+    if (ReadOne(configVariable, overrides.config))
+        SayInForce(configVariable, overrides.config, "is read by InitZEM in place of the name set by ",
+                   kSettings[kConfigSetting]);
     // The log is found from the current folder of now, as the debug
     // switch's file is: a later change of folder does not move it.
     OverrideName log;
-    if (ReadOne(TRACE_ALL_VARIABLE, log, "puts the tracer in front of every module loaded, with this log"))
+    if (ReadOne(TRACE_ALL_VARIABLE, log)) {
         FullPathOf(log, overrides.traceLog, OVERRIDE_NAME_SIZE);
+        SayInForce(TRACE_ALL_VARIABLE, log, "puts the tracer in front of every module loaded, logging to ",
+                   overrides.traceLog);
+    }
 }
 
 const Overrides& InForce() {

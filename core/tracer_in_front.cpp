@@ -99,6 +99,13 @@ void CloseSlotModule(ModuleSlot slot, ModuleHandle module) {
     platform.CloseModule(module);
     ModuleHandle& behind = g_behind[SlotIndex(slot)];
     if (behind == nullptr) return;
+    if (DebugLogOn()) {
+        char path[kPathSize];
+        platform.ModulePath(behind, path, sizeof(path));
+        FixedText<2 * kPathSize> line;
+        line.Add("trace (%s): let go of the module behind the tracer, %s", SlotWord(slot), path);
+        WriteDebugLine(line.Text());
+    }
     platform.CloseModule(behind);
     behind = nullptr;
 }
