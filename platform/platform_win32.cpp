@@ -50,8 +50,6 @@ constinit Win32Platform g_win32;
 
 Platform& OsPlatform() { return g_win32; }
 
-void SendToDebugger(const char* line) { OutputDebugStringA(line); }
-
 // Opening a file for reading does not wait on Windows; a folder does not open.
 FileState ProbeFile(const char* fileName) {
     FILE* file = std::fopen(fileName, "rb");
