@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+// windows.h makes FreeModule a macro for FreeLibrary.
+#if defined(FreeModule)
+#  undef FreeModule
+#endif
+
 namespace zem {
 
 using ModuleHandle = void*;      // null: no module

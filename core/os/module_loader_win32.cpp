@@ -2,6 +2,7 @@
 #include "core/os/module_loader.hpp"
 
 #include <windows.h>
+#undef FreeModule  // windows.h makes it a macro for FreeLibrary
 
 #include <cstdio>
 
