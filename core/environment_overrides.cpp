@@ -149,6 +149,14 @@ const char* TraceAllLog() {
     return log[0] != '\0' ? log : nullptr;
 }
 
+const char* ModuleVariableNaming(const char* fileName) {
+    const Overrides& overrides = InForce();
+    for (int f = 0; f < kModuleFileCount; ++f)
+        if (overrides.modules[f][0] != '\0' && strcmp(overrides.modules[f], fileName) == 0)
+            return kVariables.names[f].text;
+    return nullptr;
+}
+
 const char* ModuleOverrideVariable(ModuleFile file) { return kVariables.names[static_cast<int>(file)].text; }
 const char* ConfigOverrideVariable() { return kVariables.names[kConfigSetting].text; }
 

@@ -33,6 +33,10 @@ void CopyConfigNameToRead(OverrideName& out);
 // null when none is.
 const char* TraceAllLog();
 
+// The module variable in force whose value is fileName, or null: what
+// names a file that did not load, for the debug line.
+const char* ModuleVariableNaming(const char* fileName);
+
 // The variable of a module file's setting, of the configuration file's,
 // and the trace variable.
 const char* ModuleOverrideVariable(ModuleFile file);

@@ -3,6 +3,7 @@
 
 #include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
+#include "core/environment_overrides.hpp"
 #include "core/module_header.hpp"
 #include "core/refusal_reasons.hpp"
 #include "zemlink_results.h"
@@ -45,7 +46,8 @@ void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle
         }
     } else {
         line.Add("cannot load module \"%s\": %s", fileName, reason[0] != '\0' ? reason : "the loader gave no reason");
-        line.Add("; %s names the file", SettingOf(open.slot));
+        const char* variable = ModuleVariableNaming(fileName);
+        line.Add("; %s names the file", variable != nullptr ? variable : SettingOf(open.slot));
         FixedText<1024> bare;
         AddBareNameInCurrentFolder(bare, fileName);
         if (bare.Length() > 0) line.Add("; %s", bare.Text());
