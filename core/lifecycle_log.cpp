@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/lifecycle_log.hpp"
 
+#include <climits>
+
 #include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
 #include "core/environment_overrides.hpp"
@@ -27,6 +29,13 @@ void AddCloseHead(TextBuffer& line, const CloseOperation& close, LinkHandle link
 }
 
 }  // namespace
+
+void LogLoadStart(const OpenOperation& open, const char* fileName) {
+    if (!DebugLogOn()) return;
+    DebugLine line;
+    line.Add("%s (%s): loading module \"%s\"", open.name, SlotWord(open.slot), fileName);
+    WriteDebugLine(line.Text());
+}
 
 void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle module) {
     if (!DebugLogOn()) return;
@@ -117,6 +126,30 @@ int32_t LogCloseResult(const CloseOperation& close, LinkHandle link, int32_t res
     AddResult(line, result);
     WriteDebugLine(line.Text());
     return result;
+}
+
+void LogModuleClose(const CloseOperation& close, LinkHandle link, int32_t result, int64_t linksCounted) {
+    if (!DebugLogOn()) return;
+    DebugLine line;
+    AddCloseHead(line, close, link);
+    AddResult(line, result);
+    if (result != 0) {
+        // The count is lowered whatever the module answers: a link closed
+        // twice leaves it one below the links really open.
+        const char* kind = SlotWord(close.slot);
+        line.Add(": the module refused the close, but the link is no longer counted all the same (");
+        if (linksCounted == 0) line.Add("no %s link is counted now), and the module stays loaded until a close it "
+                                        "accepts", kind);
+        // "%ld": the C runtime of the oldest Windows has no "%lld".
+        else line.Add("%ld %s link%s still counted), and the module stays loaded",
+                      static_cast<long>(linksCounted < LONG_MAX ? linksCounted : LONG_MAX), kind,
+                      linksCounted == 1 ? "" : "s");
+        line.Add("; if this link had been closed before, the count is now one below the %s links really open, so "
+                 "a close that leaves none counted unloads the module while a %s link is still open, whose calls then "
+                 "return %d",
+                 kind, kind, ERR_NO_ENTRY);
+    }
+    WriteDebugLine(line.Text());
 }
 
 int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link) {

@@ -51,6 +51,7 @@ bool LockSettled(ModuleSlot slot) {
 ModuleHandle LoadChecked(const OpenOperation& open, const char* fileName) {
     const ModuleSlot slot = open.slot;
     const EntrySet& required = open.required;
+    LogLoadStart(open, fileName);
     const ModuleHandle module = CurrentPlatform().OpenModule(fileName);
     LogModuleLoad(open, fileName, module);
     if (module == nullptr) return nullptr;
@@ -124,6 +125,7 @@ SlotVisit::SlotVisit(const CloseOperation& close) : slot_(close.slot) {
     // close answers as on a slot without a module.
     LockSettled(slot_);
     if (state.openCount > 0) --state.openCount;
+    linksCounted_ = state.openCount;
     entry_ = ReadCell(slot_, close.closeEntry);
     if (entry_ != nullptr) {
         inside_ = true;
@@ -182,7 +184,8 @@ int32_t RunClose(const CloseOperation& close, LinkHandle link) {
     SlotVisit visit(close);
     if (visit.refusal() != 0) return LogCloseWithoutModule(close, link);
 
-    const int32_t result = LogCloseResult(close, link, reinterpret_cast<CloseEntry>(visit.entry())(InstanceOf(link)));
+    const int32_t result = reinterpret_cast<CloseEntry>(visit.entry())(InstanceOf(link));
+    LogModuleClose(close, link, result, visit.linksCounted());
     visit.Closed(result);
     return result;
 }
