@@ -65,6 +65,7 @@ struct Overrides {
 constinit Overrides g_overrides = {};
 constinit std::atomic<bool> g_read{false};
 constinit SpinLock g_readLock;
+constinit std::atomic<bool> g_loadsWithout{false};
 
 // The variable's value into out; false when unset, empty or too long
 // (said by the debug switch: a name cut to fit would name another file).
@@ -120,11 +121,16 @@ const Overrides& InForce() {
     return g_overrides;
 }
 
+const char* Value(const char* value) { return value[0] != '\0' ? value : nullptr; }
+
+// Whether this process's loads take the overrides.
+bool LoadsUseOverrides() { return !g_loadsWithout.load(std::memory_order_relaxed); }
+
 }  // namespace
 
 void CopyModuleNameToLoad(ModuleFile file, OverrideName& out) {
-    const char* value = InForce().modules[static_cast<int>(file)];
-    if (value[0] != '\0') {
+    const char* value = LoadsUseOverrides() ? ModuleOverrideInForce(file) : nullptr;
+    if (value != nullptr) {
         memcpy(out, value, OVERRIDE_NAME_SIZE);
         return;
     }
@@ -134,8 +140,8 @@ void CopyModuleNameToLoad(ModuleFile file, OverrideName& out) {
 }
 
 void CopyConfigNameToRead(OverrideName& out) {
-    const char* value = InForce().config;
-    if (value[0] != '\0') {
+    const char* value = LoadsUseOverrides() ? ConfigOverrideInForce() : nullptr;
+    if (value != nullptr) {
         memcpy(out, value, OVERRIDE_NAME_SIZE);
         return;
     }
@@ -144,12 +150,15 @@ void CopyConfigNameToRead(OverrideName& out) {
     memcpy(out, name, sizeof(name));
 }
 
-const char* TraceAllLog() {
-    const char* log = InForce().traceLog;
-    return log[0] != '\0' ? log : nullptr;
-}
+const char* TraceAllLog() { return LoadsUseOverrides() ? Value(InForce().traceLog) : nullptr; }
+
+const char* ModuleOverrideInForce(ModuleFile file) { return Value(InForce().modules[static_cast<int>(file)]); }
+const char* ConfigOverrideInForce() { return Value(InForce().config); }
+
+void LoadWithoutOverrides() { g_loadsWithout.store(true, std::memory_order_relaxed); }
 
 const char* ModuleVariableNaming(const char* fileName) {
+    if (!LoadsUseOverrides()) return nullptr;
     const Overrides& overrides = InForce();
     for (int f = 0; f < kModuleFileCount; ++f)
         if (overrides.modules[f][0] != '\0' && strcmp(overrides.modules[f], fileName) == 0)
@@ -163,6 +172,7 @@ const char* ConfigOverrideVariable() { return kVariables.names[kConfigSetting].t
 void ReadOverridesAgainForTesting() {
     Hold<SpinLock> hold(g_readLock);
     g_overrides = Overrides{};
+    g_loadsWithout.store(false, std::memory_order_relaxed);
     g_read.store(false, std::memory_order_release);
 }
 

@@ -33,6 +33,16 @@ void CopyConfigNameToRead(OverrideName& out);
 // null when none is.
 const char* TraceAllLog();
 
+// The values in force, or null: for tools that say what an application
+// would load, whether or not this process's own loads use them.
+const char* ModuleOverrideInForce(ModuleFile file);
+const char* ConfigOverrideInForce();
+
+// From now on the loads and InitZEM reads of this process use the
+// settings' names and no tracer, whatever the environment says: for the
+// inspector, which loads the very file it is told to.
+void LoadWithoutOverrides();
+
 // The module variable in force whose value is fileName, or null: what
 // names a file that did not load, for the debug line.
 const char* ModuleVariableNaming(const char* fileName);

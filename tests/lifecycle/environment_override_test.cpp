@@ -139,6 +139,28 @@ TEST_F(EnvironmentOverrides, TheEnvironmentIsReadOnceAtTheFirstLoad) {
     EXPECT_EQ(LoadedBy(0), "first.dll");
 }
 
+// The inspector's loads take the file they are given, and it still says
+// what an application would load.
+TEST_F(EnvironmentOverrides, AProcessThatLoadsWithoutOverridesStillReportsThem) {
+    ASSERT_EQ(SetSerialDLL("set.dll"), 0);
+    ASSERT_EQ(SetINIFile("set.ini"), 0);
+    SetVariable(kModuleOverrides[0].variable, "env.dll");
+    SetVariable(kConfigOverride.variable, "env.ini");
+    SetVariable(kTraceVariable, "trace.log");
+    LoadWithoutOverrides();
+    EXPECT_EQ(LoadedBy(0), "set.dll");
+    LinkHandle link = 0;
+    EXPECT_EQ(InitZEM(&link, 3), ERR_BAD_CONFIG);
+    ASSERT_FALSE(fake.profileFiles.empty());
+    EXPECT_EQ(fake.profileFiles.front(), "set.ini");
+    EXPECT_EQ(TraceAllLog(), nullptr);
+    ASSERT_NE(ModuleOverrideInForce(ModuleFile::Serial), nullptr);
+    EXPECT_STREQ(ModuleOverrideInForce(ModuleFile::Serial), "env.dll");
+    EXPECT_EQ(ModuleOverrideInForce(ModuleFile::PCCard), nullptr);
+    ASSERT_NE(ConfigOverrideInForce(), nullptr);
+    EXPECT_STREQ(ConfigOverrideInForce(), "env.ini");
+}
+
 TEST_F(EnvironmentOverrides, EachOverrideInForceIsWrittenOnceByTheDebugSwitch) {
     const std::string logFile = kWork + "overrides-debug.log";
     SetDebugSwitch(logFile.c_str());
