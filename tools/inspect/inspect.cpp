@@ -9,11 +9,11 @@
 #if !defined(_WIN32)
 #include <filesystem>
 
-#include "core/refusal_reasons.hpp"
 #include "core/os/text_buffer.hpp"
 #include "platform/profile_reader.hpp"
 #endif
 #include "core/environment_overrides.hpp"
+#include "core/refusal_reasons.hpp"
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/command_line.hpp"
 #include "tools/inspect/config_report.hpp"
