@@ -9,7 +9,9 @@
 // open links as the library keeps it, and the calls in progress, and says
 // what is wrong with a call before the call reaches the module.
 //
-// One tracer file serves one kind, so one set of instances is that kind's.
+// The tracer of the settings file serves one kind, and so does each tracer
+// the library puts in front of a kind's module: each keeps a validation of
+// its own, so one set of instances is one kind's.
 // Validation reads and never changes an argument or a result. It takes no
 // lock: opens and closes of one kind may not overlap (the application's
 // rule), forwarded calls may, so everything a forwarded call reads is
