@@ -425,6 +425,8 @@ void SettingsOfFront(const Tracer& tracer, Settings* settings) {
     settings->log = tracer.frontLog;
     settings->kind.Add("%s", tracer.frontKind.Text());
     settings->file.Add("the library's ZEMLINK_TRACE");
+    if (const char* validate = zem::ReadEnvironment(kTraceValidateVariable))
+        ReadSwitch(validate, validate + strlen(validate), &settings->validate);
 }
 
 // Long enough for a refusal that names every entry.

@@ -81,6 +81,10 @@ private:
 // sets nothing, so the settings file's line is named as one that did not.
 bool ReadSwitch(const char* begin, const char* end, bool* on);
 
+// With the trace of every module (ZEMLINK_TRACE), the tracers the library
+// puts in front validate when this variable holds one of the words above.
+inline constexpr char kTraceValidateVariable[] = "ZEMLINK_TRACE_VALIDATE";
+
 // The instance number a call carries: the handle word's instance bits for
 // an open (after the open entry wrote them), the first argument otherwise.
 inline uint16_t InstanceOf(LinkHandle* link, void*) {
