@@ -3,6 +3,7 @@
 
 #include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
+#include "core/names_in_use.hpp"
 
 namespace zem {
 
@@ -98,7 +99,7 @@ SlotVisit::SlotVisit(const OpenOperation& open, ModuleFile file, bool countAhead
         lock.unlock();
         // The name is read only when it is about to be loaded.
         ModuleName fileName;
-        CopyModuleName(file, fileName);
+        ModuleNameInUse(file, fileName);
         const ModuleHandle module = LoadChecked(slot_, fileName, open.required);
         lock.lock();
         state.changing = 0;

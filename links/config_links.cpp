@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/debug_log.hpp"
-#include "core/module_names.hpp"
+#include "core/names_in_use.hpp"
 
 namespace zem {
 
@@ -53,7 +53,7 @@ private:
 
 int32_t OpenConfigured(LinkHandle* link, int16_t device) {
     ConfigName fileName;
-    CopyConfigFileName(fileName);
+    ConfigNameInUse(fileName);
     ConfigReads reads;
     RedirectChain chain;
     bool chainReadAhead = false;

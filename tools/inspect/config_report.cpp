@@ -6,11 +6,11 @@
 
 #include "core/platform.hpp"
 #include "links/config_links.hpp"
-#include "links/usb_link.hpp"
 #include "core/refusal_reasons.hpp"
 #include "tools/inspect/config_read_ahead.hpp"
 #include "tools/inspect/config_warnings.hpp"
 #include "tools/inspect/json_writer.hpp"
+#include "tools/inspect/list_report.hpp"
 #include "tools/inspect/names.hpp"
 #include "tools/inspect/near_misses.hpp"
 
@@ -100,11 +100,6 @@ std::string BlockBytes(const LinkParams& params) {
         text += byte;
     }
     return text.empty() ? "all zero" : text;
-}
-
-// The module file that the open would load on this system.
-ModuleFile FileOf(const OpenOperation& open) {
-    return &open == &kInitUSBLink ? UsbModuleFile(OsPlatform().QueryVersion()) : open.file;
 }
 
 // A serial entry whose port is 100 or more makes InitCommLink open that
@@ -323,7 +318,7 @@ std::string ConfigText(const ConfigReport& report) {
         AddLine(text, "open", std::string(op.name) + ": " + SlotName(op.slot) + " slot, kind bits " +
                                   Hex16(op.kindBits) + ", " + std::to_string(op.required.Size()) +
                                   " entries required");
-        const ModuleFile file = FileOf(op);
+        const ModuleFile file = ModuleFileOf(op);
         AddLine(text, "module file", DefaultModuleName(file) + " (unless changed by " + SettingName(file) + ")");
         if (const int to = RedirectOf(v); to >= 0)
             AddLine(text, "redirect", "InitCommLink first opens device " + std::to_string(to) +
@@ -394,7 +389,7 @@ std::string ConfigJson(const ConfigReport& report) {
         json.Key("slot").String(SlotName(op.slot));
         json.Key("kind_bits").String(Hex16(op.kindBits));
         json.Key("required").Number(op.required.Size());
-        const ModuleFile file = FileOf(op);
+        const ModuleFile file = ModuleFileOf(op);
         json.Key("module_file").String(DefaultModuleName(file));
         json.Key("module_setting").String(SettingName(file));
         json.Key("block_sources");

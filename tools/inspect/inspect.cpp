@@ -19,6 +19,7 @@
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/ini_sections.hpp"
 #include "tools/inspect/kind_words.hpp"
+#include "tools/inspect/list_report.hpp"
 #include "tools/inspect/module_report.hpp"
 
 namespace zem::inspect {
@@ -29,6 +30,7 @@ constexpr const char* kHelp =
     "Usage: zemlink-inspect [--json] module FILE [--kind KIND]\n"
     "       zemlink-inspect [--json] [--strict] config FILE [DEVICE...]\n"
     "       zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
+    "       zemlink-inspect [--json] list [SETTING=NAME...]\n"
     "\n"
     "Explains what the zemlink library would do, using its own code and tables.\n"
     "\n"
@@ -53,6 +55,13 @@ constexpr const char* kHelp =
     "                and warns of what the reader accepts but was hardly meant.\n"
     "  check MODULE  Opens, uses and closes a link on MODULE through the library\n"
     "                and names every fault of the module (check --help).\n"
+    "  list          Shows, for each kind, the module file the library would load\n"
+    "                now (default, setting or override), where the loader finds\n"
+    "                it or why not, and which opens would accept it; the\n"
+    "                configuration file InitZEM would read and where it is\n"
+    "                found; the overrides in force. SETTING=NAME makes a setting\n"
+    "                first, as an application would: SetSerialDLL=./my_module.so,\n"
+    "                SetINIFile=site.ini.\n"
     "\n"
     "  --json        Writes the report as one JSON object, for scripts.\n"
     "  --strict      config: any warning makes the exit code 4.\n"
@@ -166,6 +175,21 @@ int RunConfigCommand(const CommandLine& line, Output& output) {
     return RunConfig(line.words[0], devices, line.Has("--json"), line.Has("--strict"), output);
 }
 
+int RunListCommand(const CommandLine& line, Output& output) {
+    std::vector<ListSetting> settings;
+    for (const std::string& word : line.words) {
+        const size_t equals = word.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return UsageError(line.command, "list takes settings as SETTING=NAME: " + word, output);
+        settings.push_back({word.substr(0, equals), word.substr(equals + 1)});
+    }
+    ListReport report;
+    std::string problem;
+    if (!InspectList(settings, &report, &problem)) return UsageError(line.command, problem, output);
+    output.out += line.Has("--json") ? ListJson(report) : ListText(report);
+    return EXIT_REPORTED;
+}
+
 // The commands and the options each takes.
 const std::vector<Command>& Commands() {
     static const std::vector<Command> kCommands = {
@@ -173,6 +197,7 @@ const std::vector<Command>& Commands() {
         {"config", {{"--json", false}, {"--strict", false}}, "zemlink-inspect", MainHelp, RunConfigCommand},
         {"check", {{"--json", false}, {"--kind", true}, {"--params", true}, {"--calls", false}},
          "zemlink-inspect check", CheckHelp, RunCheckCommand},
+        {"list", {{"--json", false}}, "zemlink-inspect", MainHelp, RunListCommand},
     };
     return kCommands;
 }
