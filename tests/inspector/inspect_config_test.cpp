@@ -247,8 +247,8 @@ TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
         {{"module", "a", "--kind"}, inspect::EXIT_USAGE, "zemlink-inspect: --kind takes a value\n"},
         {{"modules", "a"}, inspect::EXIT_USAGE, "zemlink-inspect: unknown command modules"},
         {{"config", "no-such-dir/none.ini"}, inspect::EXIT_NO_FILE,
-         "zemlink-inspect: cannot read configuration file no-such-dir/none.ini: "},
-        {{"config", "."}, inspect::EXIT_NO_FILE, "zemlink-inspect: cannot read configuration file .: "},
+         "zemlink-inspect: cannot read configuration file no-such-dir/none.ini (looked for in "},
+        {{"config", "."}, inspect::EXIT_NO_FILE, "zemlink-inspect: cannot read configuration file . (looked for in "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -430,10 +430,11 @@ TEST(InspectConfig, ReadsANameWrittenForWindowsAsTheReaderDoes) {
     WriteConfig("windows-name", "[ZEMInformation1]\r\nZEMParams=USB\r\n");
     Output output;
     EXPECT_EQ(RunInspect({"config", ".\\fx-windows-name.ini"}, output), inspect::EXIT_REPORTED);
+    const std::string read = (std::filesystem::current_path() / "fx-windows-name.ini").string();
     EXPECT_EQ(output.out.rfind("Configuration .\\fx-windows-name.ini\n"
-                               "  note: no file is named .\\fx-windows-name.ini; the reader reads "
-                               "./fx-windows-name.ini, as Windows would\n\n"
-                               "Device 1: adapter entry [ZEMInformation1]\n",
+                               "  note: no file is named .\\fx-windows-name.ini; the reader reads " +
+                                   read + ", as Windows would\n\n"
+                                          "Device 1: adapter entry [ZEMInformation1]\n",
                                0),
               0u)
         << output.out;

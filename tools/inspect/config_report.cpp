@@ -250,16 +250,8 @@ bool ConfigReport::AllOpen() const {
 static ConfigReport ReadReport(const std::string& file, const std::vector<int>& devices, const DeviceSections& sections) {
     ConfigReport report;
     report.file = file;
-#if defined(_WIN32)
-    // The Windows profile reader looks for a bare name in the Windows
-    // folder only; the file meant here is the one in this folder.
-    report.readerFile = file.find_first_of("\\/") == std::string::npos ? ".\\" + file : file;
-    if (report.readerFile != file)
-        report.notes.push_back("InitZEM would look for the bare name " + file +
-                               " in the Windows folder; this report reads " + report.readerFile);
-#else
+    // The name as InitZEM hands it to the reader, which finds the file.
     report.readerFile = file;
-#endif
     if (file.size() >= CONFIG_NAME_SIZE)
         report.notes.push_back("SetINIFile takes a name of at most " + std::to_string(CONFIG_NAME_SIZE - 1) +
                                " characters; this one has " + std::to_string(file.size()));
@@ -405,12 +397,15 @@ std::string ConfigJson(const ConfigReport& report) {
     return json.Text() + "\n";
 }
 
-std::string ConfigReadFailureJson(const std::string& file, const std::string& reason) {
+std::string ConfigReadFailureJson(const std::string& file, const std::string& path, const std::string& folder,
+                                  const std::string& reason) {
     JsonWriter json;
     json.BeginObject();
     json.Key("command").String("config");
     json.Key("file").String(file);
     json.Key("read").Bool(false);
+    json.Key("path").String(path);
+    json.Key("folder").String(folder);
     json.Key("reason").String(reason);
     json.EndObject();
     return json.Text() + "\n";

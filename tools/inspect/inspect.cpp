@@ -6,13 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#if !defined(_WIN32)
 #include <filesystem>
 
+#include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
 #include "core/text_buffer.hpp"
-#include "platform/profile_reader.hpp"
-#endif
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/command_line.hpp"
 #include "tools/inspect/config_report.hpp"
@@ -125,28 +123,67 @@ int RunModule(const std::string& file, const OpenOperation* open, bool json, Out
     return EXIT_REFUSED;
 }
 
-int RunConfig(const std::string& file, const std::vector<int>& asked, bool json, bool strict, Output& output) {
-    std::string text, reason, note;
-    bool read = ReadWholeFile(file, &text, &reason);
-#if !defined(_WIN32)
-    // The reader takes the backslashes of a name written for Windows for
-    // folder separators when no file has the name itself.
-    char path[4096];
-    std::error_code error;
-    if (!read && !std::filesystem::exists(file, error) && WindowsNameAsPath(file.c_str(), path, sizeof(path))) {
-        std::string ignored;
-        read = ReadWholeFile(path, &text, &ignored);
-        if (read) note = "no file is named " + file + "; the reader reads " + path + ", as Windows would";
-    }
+// The folder part of a path the reader was given or found.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+#if defined(_WIN32)
+bool HasFolderPart(const std::string& file) { return file.find_first_of("\\/") != std::string::npos; }
 #endif
-    if (!read) {
-        output.err += "zemlink-inspect: cannot read configuration file " + file + ": " + reason + "\n";
-        if (json) output.out += ConfigReadFailureJson(file, reason);
+
+// The file the library's reader reads for the name, where that is not the
+// file of the name in this folder: a name without a folder on Windows, a
+// name written for Windows on Linux.
+std::string ReaderNote(const std::string& file, const std::string& path) {
+    char here[4096];
+    FullPathOf(file.c_str(), here, sizeof(here));
+    if (path == std::filesystem::path(here).lexically_normal().string()) return "";
+#if defined(_WIN32)
+    if (!HasFolderPart(file)) return "InitZEM looks for a name without a folder in the Windows folder only: it reads " + path;
+#endif
+    return "no file is named " + file + "; the reader reads " + path + ", as Windows would";
+}
+
+// On Windows, a name without a folder whose file in this folder InitZEM
+// does not read; empty elsewhere.
+std::string OtherFileHere(const std::string& file, const std::string& path) {
+#if defined(_WIN32)
+    char here[4096];
+    FullPathOf(file.c_str(), here, sizeof(here));
+    std::error_code error;
+    if (!HasFolderPart(file) && path != std::filesystem::path(here).lexically_normal().string() && std::filesystem::is_regular_file(file, error))
+        return "the current folder holds " + file + " too, which InitZEM does not read under this name: an "
+               "application names it .\\" + file + " (SetINIFile), and so does the inspector";
+#else
+    (void)file;
+    (void)path;
+#endif
+    return "";
+}
+
+int RunConfig(const std::string& file, const std::vector<int>& asked, bool json, bool strict, Output& output) {
+    // The file the library's reader reads, found as it finds it.
+    char found[4096];
+    ConfigFilePath(file.c_str(), found, sizeof(found));
+    const std::string path = std::filesystem::path(found).lexically_normal().string();
+    std::string text, reason;
+    if (!ReadWholeFile(path, &text, &reason)) {
+        // What keeps the report from being written comes first, with where
+        // the reader looked: InitZEM refuses every device of it with 40.
+        const std::string other = OtherFileHere(file, path);
+        if (!other.empty()) reason += "; " + other;
+        output.err += "zemlink-inspect: cannot read configuration file " + file + " (looked for in " + FolderOf(path) +
+                      "): " + reason + "\n";
+        if (json) output.out += ConfigReadFailureJson(file, path, FolderOf(path), reason);
         return EXIT_NO_FILE;
     }
     const DeviceSections sections = FindDeviceSections(text);
     ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, sections);
-    if (!note.empty()) report.notes.insert(report.notes.begin(), note);
+    if (const std::string note = ReaderNote(file, path); !note.empty()) report.notes.insert(report.notes.begin(), note);
+    if (const std::string other = OtherFileHere(file, path); !other.empty())
+        report.warnings.insert(report.warnings.begin(), ConfigWarning{"other-file-here", other, 0, false});
     output.out += json ? ConfigJson(report) : ConfigText(report);
     if (!report.AllOpen()) return EXIT_REFUSED;
     return strict && !report.warnings.empty() ? EXIT_WARNED : EXIT_REPORTED;
