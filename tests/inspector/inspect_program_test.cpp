@@ -47,7 +47,7 @@ TEST(InspectProgram, WritesReportsToStandardOutputAndErrorsToStandardError) {
 // device that never ends. Each is refused with why, as a file that cannot
 // be read, never read until the memory runs out; with --json, in JSON too.
 TEST(InspectProgram, RefusesWhatIsNoConfigurationFileWithTheReason) {
-    const std::string large = "inspect-large.img";
+    const std::string large = kWork + "inspect-large.img";
     {
         std::ofstream(large, std::ios::binary) << "[ZEMInformation1]\nZEMParams=COM2\n";
     }
