@@ -18,9 +18,16 @@ namespace {
 
 constexpr const char kModuleFolder[] = "zemlink";
 
+// Set once, before any module is loaded, by a program that names it.
+char g_libraryFolder[PATH_MAX];
+
 // The module folder of the library this code is in; false when it is not
 // known or does not fit.
 bool ModuleFolder(char* out, size_t size) {
+    if (g_libraryFolder[0] != '\0') {
+        const int n = snprintf(out, size, "%s/%s", g_libraryFolder, kModuleFolder);
+        return n > 0 && static_cast<size_t>(n) < size;
+    }
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) return false;
     char library[PATH_MAX];
@@ -54,6 +61,10 @@ ModuleHandle OpenFromModuleFolder(const char* fileName, int flags) {
         WriteDebugLine(line.Text());
     }
     return module;
+}
+
+void UseLibraryFolder(const char* folder) {
+    if (folder == nullptr || realpath(folder, g_libraryFolder) == nullptr) g_libraryFolder[0] = '\0';
 }
 
 void AddModuleFolderNote(const char* fileName, char* out, uint32_t size) {
