@@ -11,7 +11,8 @@
 #include "core/open_table.hpp"
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
-#include "core/spin_lock.hpp"
+#include "core/os/paths.hpp"
+#include "core/os/spin_lock.hpp"
 #include "links/adapter_config.hpp"
 #include "links/config_links.hpp"
 #include "zemlink_results.h"
@@ -82,17 +83,6 @@ void AddResult(TextBuffer& line, int32_t result) {
     char text[160];
     zemlink_describe_result(result, text, sizeof(text));
     line.Add("%d (%s)", static_cast<int>(result), text);
-}
-
-// The header of a file that did not load, when the name leads to a file
-// we can read ourselves (a name without a folder is searched for by the
-// loader's own rules, which we do not repeat).
-bool HasFolder(const char* fileName) {
-#if defined(_WIN32)
-    return strpbrk(fileName, "\\/:") != nullptr;
-#else
-    return strchr(fileName, '/') != nullptr;
-#endif
 }
 
 // The setting that names the module file of a slot.

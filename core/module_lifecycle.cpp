@@ -3,7 +3,8 @@
 
 #include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
-#include "core/names_in_use.hpp"
+#include "core/environment_overrides.hpp"
+#include "core/tracer_in_front.hpp"
 
 namespace zem {
 
@@ -58,7 +59,7 @@ ModuleHandle LoadChecked(ModuleSlot slot, const char* fileName, EntrySet require
         const EntryId id = static_cast<EntryId>(i);
         accepted = !required.Contains(id) || ReadCell(slot, id) != nullptr;
     }
-    if (accepted) return module;
+    if (accepted) return PutTracerInFront(slot, module);
     LogModuleRefused(slot, required, fileName, module);
     LogUnload(slot, module);
     ClearEntryRow(slot);
@@ -76,7 +77,7 @@ void UnloadHeld(ModuleSlot slot) {
     LockOf(slot).unlock();
     LogUnload(slot, module);
     ClearEntryRow(slot);
-    CurrentPlatform().CloseModule(module);
+    CloseSlotModule(slot, module);
     LockOf(slot).lock();
     state.changing = 0;
 }
@@ -98,8 +99,8 @@ SlotVisit::SlotVisit(const OpenOperation& open, ModuleFile file, bool countAhead
         state.changing = CurrentThreadId();
         lock.unlock();
         // The name is read only when it is about to be loaded.
-        ModuleName fileName;
-        ModuleNameInUse(file, fileName);
+        OverrideName fileName;
+        CopyModuleNameToLoad(file, fileName);
         const ModuleHandle module = LoadChecked(slot_, fileName, open.required);
         lock.lock();
         state.changing = 0;

@@ -11,7 +11,7 @@
 #include "core/link_handle.hpp"
 #include "core/module_header.hpp"
 #include "core/platform.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/text_buffer.hpp"
 
 namespace zem {
 

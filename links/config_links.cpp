@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "core/debug_log.hpp"
-#include "core/names_in_use.hpp"
+#include "core/environment_overrides.hpp"
+#include "core/module_names.hpp"
 
 namespace zem {
 
@@ -52,8 +53,8 @@ private:
 }  // namespace
 
 int32_t OpenConfigured(LinkHandle* link, int16_t device) {
-    ConfigName fileName;
-    ConfigNameInUse(fileName);
+    OverrideName fileName;
+    CopyConfigNameToRead(fileName);
     ConfigReads reads;
     RedirectChain chain;
     bool chainReadAhead = false;

@@ -33,6 +33,7 @@
 // which the library lets go of the tracer, so the real module lives as
 // long as it would without the tracer. One tracer file therefore serves
 // one kind: give each kind a copy of its own.
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -42,8 +43,10 @@
 #include <cstring>
 #include <ctime>
 #include <type_traits>
+#include <utility>
 
 #include "module_lock.hpp"
+#include "zemlink_tracer_front.h"
 #include "zemlink_entries.h"
 #include "zemlink_opens.h"
 #include "zemlink_params.h"
@@ -542,29 +545,49 @@ struct Tracer {
     ModuleLock logLock;
     FILE* log = nullptr;
     bool logFailed = false;  // said once through the debug switch
+
+    // In front of a module the library loaded (ZemTracerFront): its
+    // settings come from the library, not the settings file, and its lines
+    // name the kind, for every kind writes to the one log.
+    bool front = false;
+    Path frontModule, frontLog;
+    Text<64> frontKind;
 };
 
-Tracer g_tracer;
+// The tracer of the settings file, then one per kind the library may put
+// it in front of (by the index of the kind's first open).
+Tracer g_tracers[1 + ZEM_OPEN_COUNT];
+Tracer& g_fileTracer = g_tracers[0];
+
+// The settings the library handed over: the real module and the log as
+// full paths, and the kind.
+void SettingsOfFront(const Tracer& tracer, Settings* settings) {
+    *settings = Settings();
+    settings->module = tracer.frontModule;
+    settings->log = tracer.frontLog;
+    settings->kind.Add("%s", tracer.frontKind.c_str());
+    settings->file.Add("the library's ZEMLINK_TRACE");
+}
 
 // Long enough for a refusal that names every entry.
 using Line = Text<4096>;
 using NoteLine = Line;
 
 template <size_t Size>
-void WriteLine(const Text<Size>& line) {
-    ModuleLockHold hold(g_tracer.logLock);
-    if (g_tracer.log == nullptr) g_tracer.log = fopen(g_tracer.settings.log.c_str(), "ab");
-    if (g_tracer.log == nullptr) {
+void WriteLine(Tracer& tracer, const Text<Size>& line) {
+    ModuleLockHold hold(tracer.logLock);
+    if (tracer.log == nullptr) tracer.log = fopen(tracer.settings.log.c_str(), "ab");
+    if (tracer.log == nullptr) {
         const int error = errno;
-        if (!g_tracer.logFailed)
-            DebugLine("cannot write its log %s: %s%s", g_tracer.settings.log.c_str(), strerror(error),
+        if (!tracer.logFailed)
+            DebugLine("cannot write its log %s: %s%s", tracer.settings.log.c_str(), strerror(error),
                       FolderHint(error));
-        g_tracer.logFailed = true;
+        tracer.logFailed = true;
         return;
     }
-    fputs(line.c_str(), g_tracer.log);
-    fputc('\n', g_tracer.log);
-    fflush(g_tracer.log);
+    fputs(line.c_str(), tracer.log);
+    fputc('\n', tracer.log);
+    fflush(tracer.log);
 }
 
 template <size_t Size>
@@ -574,19 +597,19 @@ void AddTimeOfDay(Text<Size>& line) {
 }
 
 // A note line of the tracer's own, not a call.
-NoteLine StartNote() {
+NoteLine StartNote(const Tracer& tracer) {
     NoteLine line;
     AddTimeOfDay(line);
-    line.Add(" tracer: ");
+    line.Add(" tracer%s%s: ", tracer.front ? " " : "", tracer.front ? tracer.frontKind.c_str() : "");
     return line;
 }
 
 // Lets go of the log with the real module; the next line opens it again.
-void CloseLog() {
-    ModuleLockHold holdLog(g_tracer.logLock);
-    if (g_tracer.log != nullptr) fclose(g_tracer.log);
-    g_tracer.log = nullptr;
-    g_tracer.logFailed = false;
+void CloseLog(Tracer& tracer) {
+    ModuleLockHold holdLog(tracer.logLock);
+    if (tracer.log != nullptr) fclose(tracer.log);
+    tracer.log = nullptr;
+    tracer.logFailed = false;
 }
 
 // A real module that leads back here would have each call call itself
@@ -607,113 +630,114 @@ bool LeadsBack(void* module, Settings* settings) {
 // Loads the real module on the first call after load or after it was let
 // go; an open tries again when that failed, as the library loads a module
 // again at each open until one loads.
-void SetUp(bool open) {
-    ModuleLockHold hold(g_tracer.setupLock);
-    if (g_tracer.ready && (g_tracer.settings.problem.Empty() || !open || g_tracer.openLinks > 0)) return;
+void SetUp(Tracer& tracer, bool open) {
+    ModuleLockHold hold(tracer.setupLock);
+    if (tracer.ready && (tracer.settings.problem.Empty() || !open || tracer.openLinks > 0)) return;
     {
         // The settings read anew may name another log.
         Settings fresh;
-        ReadSettings(&fresh);
-        ModuleLockHold holdLog(g_tracer.logLock);
-        if (g_tracer.log != nullptr) fclose(g_tracer.log);
-        g_tracer.log = nullptr;
-        g_tracer.logFailed = false;
-        g_tracer.settings = fresh;
+        if (tracer.front) SettingsOfFront(tracer, &fresh);
+        else ReadSettings(&fresh);
+        ModuleLockHold holdLog(tracer.logLock);
+        if (tracer.log != nullptr) fclose(tracer.log);
+        tracer.log = nullptr;
+        tracer.logFailed = false;
+        tracer.settings = fresh;
     }
-    g_tracer.ready = true;
-    if (!g_tracer.settings.ignored.Empty()) {
-        NoteLine ignored = StartNote();
-        ignored.Add("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.c_str(),
-                    g_tracer.settings.ignored.c_str());
-        WriteLine(ignored);
-        DebugLine("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.c_str(),
-                  g_tracer.settings.ignored.c_str());
+    tracer.ready = true;
+    if (!tracer.settings.ignored.Empty()) {
+        NoteLine ignored = StartNote(tracer);
+        ignored.Add("%s: ignored %s, which set none of module, log, kind", tracer.settings.file.c_str(),
+                    tracer.settings.ignored.c_str());
+        WriteLine(tracer, ignored);
+        DebugLine("%s: ignored %s, which set none of module, log, kind", tracer.settings.file.c_str(),
+                  tracer.settings.ignored.c_str());
     }
-    NoteLine note = StartNote();
-    if (g_tracer.settings.problem.Empty()) {
+    NoteLine note = StartNote(tracer);
+    if (tracer.settings.problem.Empty()) {
         Text<1024> reason;
-        g_tracer.module = OpenRealModule(g_tracer.settings.module.c_str(), &reason);
-        if (g_tracer.module == nullptr) {
-            g_tracer.settings.problem.Add("cannot load %s: %s", g_tracer.settings.module.c_str(), reason.c_str());
-        } else if (LeadsBack(g_tracer.module, &g_tracer.settings)) {
-            ReleaseModule(g_tracer.module);
-            g_tracer.module = nullptr;
+        tracer.module = OpenRealModule(tracer.settings.module.c_str(), &reason);
+        if (tracer.module == nullptr) {
+            tracer.settings.problem.Add("cannot load %s: %s", tracer.settings.module.c_str(), reason.c_str());
+        } else if (LeadsBack(tracer.module, &tracer.settings)) {
+            ReleaseModule(tracer.module);
+            tracer.module = nullptr;
         }
     }
-    if (!g_tracer.settings.problem.Empty()) {
-        note.Add("%s; every call answers 41", g_tracer.settings.problem.c_str());
-        WriteLine(note);
-        DebugLine("%s; every call answers 41", g_tracer.settings.problem.c_str());
+    if (!tracer.settings.problem.Empty()) {
+        note.Add("%s; every call answers 41", tracer.settings.problem.c_str());
+        WriteLine(tracer, note);
+        DebugLine("%s; every call answers 41", tracer.settings.problem.c_str());
         return;
     }
-    note.Add("loaded %s", g_tracer.settings.module.c_str());
+    note.Add("loaded %s", tracer.settings.module.c_str());
     const char* separator = "; it lacks ";
     for (int i = 0; i < ZEM_ENTRY_COUNT; ++i) {
-        g_tracer.entries[i] = FindEntry(g_tracer.module, kEntryNames[i]);
-        if (g_tracer.entries[i] != nullptr) continue;
+        tracer.entries[i] = FindEntry(tracer.module, kEntryNames[i]);
+        if (tracer.entries[i] != nullptr) continue;
         note.Add("%s%s", separator, kEntryNames[i]);
         separator = ", ";
     }
-    WriteLine(note);
+    WriteLine(tracer, note);
 }
 
 // The close that leaves no link open and succeeds lets the real module go,
 // on the caller's thread, never at unload.
-void CountClose(int32_t result) {
-    ModuleLockHold hold(g_tracer.setupLock);
-    if (g_tracer.openLinks > 0) --g_tracer.openLinks;
-    if (result != 0 || g_tracer.openLinks != 0 || !g_tracer.ready) return;
-    if (g_tracer.module != nullptr) {
-        ReleaseModule(g_tracer.module);
-        NoteLine note = StartNote();
-        note.Add("let go of %s", g_tracer.settings.module.c_str());
-        WriteLine(note);
+void CountClose(Tracer& tracer, int32_t result) {
+    ModuleLockHold hold(tracer.setupLock);
+    if (tracer.openLinks > 0) --tracer.openLinks;
+    if (result != 0 || tracer.openLinks != 0 || !tracer.ready) return;
+    if (tracer.module != nullptr) {
+        ReleaseModule(tracer.module);
+        NoteLine note = StartNote(tracer);
+        note.Add("let go of %s", tracer.settings.module.c_str());
+        WriteLine(tracer, note);
     }
-    g_tracer.module = nullptr;
-    memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
-    g_tracer.ready = false;
-    g_tracer.checked = false;
-    CloseLog();
+    tracer.module = nullptr;
+    memset(tracer.entries, 0, sizeof(tracer.entries));
+    tracer.ready = false;
+    tracer.checked = false;
+    CloseLog(tracer);
 }
 
-void CountOpen(int32_t result) {
-    ModuleLockHold hold(g_tracer.setupLock);
-    if (result == 0) ++g_tracer.openLinks;
+void CountOpen(Tracer& tracer, int32_t result) {
+    ModuleLockHold hold(tracer.setupLock);
+    if (result == 0) ++tracer.openLinks;
 }
 
 // An open checks the real module as the library would check it: lacking
 // an entry of the open's required set, the real module is let go and the
 // open answers 41. Says why in refusal; false when the open may go on.
 template <size_t Size>
-bool RefusesOpen(int entry, Text<Size>* refusal) {
-    ModuleLockHold hold(g_tracer.setupLock);
+bool RefusesOpen(Tracer& tracer, int entry, Text<Size>* refusal) {
+    ModuleLockHold hold(tracer.setupLock);
     // Like the library, only the open that loads the module checks it.
-    if (g_tracer.module == nullptr || g_tracer.checked) return false;
-    const OpenKind* kind = KindOf(g_tracer.settings.kind.c_str(), entry);
+    if (tracer.module == nullptr || tracer.checked) return false;
+    const OpenKind* kind = KindOf(tracer.settings.kind.c_str(), entry);
     if (kind == nullptr) {
-        refusal->Add("its kind setting \"%s\" names no open", g_tracer.settings.kind.c_str());
+        refusal->Add("its kind setting \"%s\" names no open", tracer.settings.kind.c_str());
     } else if (kind->entry != entry) {
         refusal->Add("its kind %s is opened by %s, not %s", kind->word, kEntryNames[kind->entry], kEntryNames[entry]);
     } else {
         const char* separator = " lacks ";
         Text<Size> missing;
         for (int i = 0; i < ZEM_ENTRY_COUNT; ++i) {
-            if ((kind->groups & kEntryGroupBits[i]) == 0 || g_tracer.entries[i] != nullptr) continue;
+            if ((kind->groups & kEntryGroupBits[i]) == 0 || tracer.entries[i] != nullptr) continue;
             missing.Add("%s%s", separator, kEntryNames[i]);
             separator = ", ";
         }
         if (missing.Empty()) {
-            g_tracer.checked = true;
+            tracer.checked = true;
             return false;
         }
-        refusal->Add("%s%s, which %s requires", g_tracer.settings.module.c_str(), missing.c_str(), kind->open);
+        refusal->Add("%s%s, which %s requires", tracer.settings.module.c_str(), missing.c_str(), kind->open);
     }
     // Let go as the library lets go of a module it refuses; the next call
     // reads the settings and loads the module again.
-    ReleaseModule(g_tracer.module);
-    g_tracer.module = nullptr;
-    memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
-    g_tracer.ready = false;
+    ReleaseModule(tracer.module);
+    tracer.module = nullptr;
+    memset(tracer.entries, 0, sizeof(tracer.entries));
+    tracer.ready = false;
     return true;
 }
 
@@ -763,24 +787,25 @@ bool IsClose(int entry) {
 }
 
 template <typename Fn, typename... Args>
-int32_t Forward(int entry, Args... args) {
-    SetUp(IsOpen(entry));
+int32_t Forward(Tracer& tracer, int entry, Args... args) {
+    SetUp(tracer, IsOpen(entry));
     Address address = nullptr;
     bool noModule = false;
     {
-        ModuleLockHold hold(g_tracer.setupLock);
-        address = g_tracer.entries[entry];
-        noModule = !g_tracer.settings.problem.Empty();
+        ModuleLockHold hold(tracer.setupLock);
+        address = tracer.entries[entry];
+        noModule = !tracer.settings.problem.Empty();
     }
     Line line;
     AddTimeOfDay(line);
-    line.Add(" t%u %s(", ThreadNumber(), kEntryNames[entry]);
+    line.Add(" t%u %s%s%s(", ThreadNumber(), tracer.front ? tracer.frontKind.c_str() : "", tracer.front ? " " : "",
+             kEntryNames[entry]);
     AddArgs(line, args...);
     line.Add(")");
 
     int32_t result = 0;
     Text<2048> refusal;
-    const bool refused = IsOpen(entry) && !noModule && RefusesOpen(entry, &refusal);
+    const bool refused = IsOpen(entry) && !noModule && RefusesOpen(tracer, entry, &refusal);
     if (refused) {
         result = ERR_MODULE;
         line.Add(" = %d; %s", static_cast<int>(result), refusal.c_str());
@@ -803,10 +828,10 @@ int32_t Forward(int entry, Args... args) {
         }
         if constexpr (std::is_same_v<void(Args...), void(LinkHandle*, void*)>) AddOpenOutcome(line, args...);
     }
-    WriteLine(line);
-    if (refused) CloseLog();
-    if (IsOpen(entry)) CountOpen(result);
-    if (IsClose(entry)) CountClose(result);
+    WriteLine(tracer, line);
+    if (refused) CloseLog(tracer);
+    if (IsOpen(entry)) CountOpen(tracer, result);
+    if (IsClose(entry)) CountClose(tracer, result);
     return result;
 }
 
@@ -814,7 +839,78 @@ int32_t Forward(int entry, Args... args) {
 
 #define TRACER_ENTRY(name, group, shape)                                    \
     TRACER_EXPORT int32_t ZEM_CALL name(ZEM_PARAMS_##shape) {               \
-        return Forward<ZemEntry_##name>(k##name, ZEM_ARGS_##shape);         \
+        return Forward<ZemEntry_##name>(g_fileTracer, k##name, ZEM_ARGS_##shape); \
     }
 ZEM_ENTRIES(TRACER_ENTRY)
 #undef TRACER_ENTRY
+
+// ---- In front of the library's modules ---------------------------------------
+
+namespace {
+
+// The 60 entries of the tracer of one kind, g_tracers[Index].
+template <int Index>
+struct FrontEntries {
+#define TRACER_FRONT_ENTRY(name, group, shape)                                      \
+    static int32_t ZEM_CALL name(ZEM_PARAMS_##shape) {                              \
+        return Forward<ZemEntry_##name>(g_tracers[Index], k##name, ZEM_ARGS_##shape); \
+    }
+    ZEM_ENTRIES(TRACER_FRONT_ENTRY)
+#undef TRACER_FRONT_ENTRY
+
+    static void Fill(ZemTracerEntry* entries) {
+#define TRACER_FRONT_CELL(name, group, shape) entries[k##name] = reinterpret_cast<ZemTracerEntry>(&name);
+        ZEM_ENTRIES(TRACER_FRONT_CELL)
+#undef TRACER_FRONT_CELL
+    }
+};
+
+template <int... Index>
+constexpr auto MakeFillers(std::integer_sequence<int, Index...>) {
+    return std::array<void (*)(ZemTracerEntry*), sizeof...(Index)>{&FrontEntries<1 + Index>::Fill...};
+}
+constexpr auto kFrontFillers = MakeFillers(std::make_integer_sequence<int, ZEM_OPEN_COUNT>());
+
+// The index of the first open of the kind the word names, or -1.
+int FrontIndex(const char* word) {
+    for (int i = 0; i < ZEM_OPEN_COUNT; ++i) {
+        if (!zemlink_is_kind_word(word, kOpenKinds[i].word)) continue;
+        for (int first = 0; first <= i; ++first)
+            if (kOpenKinds[first].kindBits == kOpenKinds[i].kindBits) return first;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The library loads the tracer once for every kind it loads a module of
+// while ZEMLINK_TRACE is set: each load makes the kind's tracer afresh,
+// with the real module and log it names; nothing is loaded until the
+// first call.
+TRACER_EXPORT int32_t ZEM_CALL ZemTracerFront(const char* kind, const char* module, const char* log,
+                                              ZemTracerEntry* entries) {
+    if (kind == nullptr || module == nullptr || log == nullptr || entries == nullptr) return ERR_MODULE;
+    const int index = FrontIndex(kind);
+    if (index < 0) return ERR_MODULE;
+    Tracer& tracer = g_tracers[1 + index];
+    {
+        ModuleLockHold hold(tracer.setupLock);
+        if (tracer.module != nullptr) ReleaseModule(tracer.module);
+        tracer.module = nullptr;
+        memset(tracer.entries, 0, sizeof(tracer.entries));
+        tracer.ready = false;
+        tracer.checked = false;
+        tracer.openLinks = 0;
+        tracer.front = true;
+        tracer.frontModule = Path();
+        tracer.frontModule.Add("%s", module);
+        tracer.frontLog = Path();
+        tracer.frontLog.Add("%s", log);
+        tracer.frontKind = Text<64>();
+        tracer.frontKind.Add("%s", kOpenKinds[index].word);
+        if (tracer.frontModule.cut || tracer.frontLog.cut) return ERR_MODULE;
+    }
+    CloseLog(tracer);
+    kFrontFillers[index](entries);
+    return 0;
+}

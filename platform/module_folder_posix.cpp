@@ -2,6 +2,7 @@
 #include "platform/module_folder_posix.hpp"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,7 +11,8 @@
 #include <cstring>
 
 #include "core/debug_log.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/module_loader.hpp"
+#include "core/os/text_buffer.hpp"
 
 namespace zem {
 
@@ -29,9 +31,15 @@ bool ModuleFolder(char* out, size_t size) {
         return n > 0 && static_cast<size_t>(n) < size;
     }
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) return false;
+    link_map* map = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&ModuleFolder), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+        info.dli_fname == nullptr || map == nullptr)
+        return false;
+    // The program itself (the library's code linked into a program, as in
+    // the inspector) is named as it was started, maybe from another folder.
+    const char* file = map->l_name[0] == '\0' ? "/proc/self/exe" : info.dli_fname;
     char library[PATH_MAX];
-    if (realpath(info.dli_fname, library) == nullptr) return false;
+    if (realpath(file, library) == nullptr) return false;
     char* slash = strrchr(library, '/');
     if (slash == nullptr) return false;
     *slash = '\0';
@@ -50,10 +58,10 @@ bool FileInModuleFolder(const char* fileName, char* folder, size_t folderSize, c
 
 }  // namespace
 
-ModuleHandle OpenFromModuleFolder(const char* fileName, int flags) {
+ModuleHandle OpenFromModuleFolder(const char* fileName) {
     char folder[PATH_MAX], path[PATH_MAX];
     if (!FileInModuleFolder(fileName, folder, sizeof(folder), path, sizeof(path))) return nullptr;
-    ModuleHandle module = dlopen(path, flags);
+    ModuleHandle module = LoadModuleFile(path);
     if (module != nullptr && DebugLogOn()) {
         FixedText<PATH_MAX + 256> line;
         line.Add("module \"%s\" is not on the loader's search path: found in the library's module folder %s",
@@ -61,6 +69,13 @@ ModuleHandle OpenFromModuleFolder(const char* fileName, int flags) {
         WriteDebugLine(line.Text());
     }
     return module;
+}
+
+bool ModuleFolderFile(const char* fileName, char* out, uint32_t size) {
+    char folder[PATH_MAX];
+    if (!ModuleFolder(folder, sizeof(folder))) return false;
+    const int n = snprintf(out, size, "%s/%s", folder, fileName);
+    return n > 0 && static_cast<uint32_t>(n) < size;
 }
 
 void UseLibraryFolder(const char* folder) {

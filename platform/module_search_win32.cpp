@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/debug_log.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/text_buffer.hpp"
 
 namespace zem {
 
@@ -155,6 +155,14 @@ ModuleHandle LoadBareNameByOwnSearch(const char* fileName, ModuleHandle library)
         if (n > 0 && n < sizeof(path)) return LoadLibraryA(path);
     }
     return SearchAndLoad(fileName, Place::Application, static_cast<HMODULE>(library), false, ERROR_MOD_NOT_FOUND);
+}
+
+bool ModuleFolderFile(const char* fileName, char* out, uint32_t size) {
+    char folder[kPathSize];
+    const DWORD n = FolderOf(ThisLibrary(), folder, sizeof(folder));
+    if (n == 0) return false;
+    const int written = snprintf(out, size, "%s\\%s", folder, fileName);
+    return written > 0 && static_cast<uint32_t>(written) < size;
 }
 
 void AddBareNameNotes(const char* fileName, uint32_t code, char* out, uint32_t size) {

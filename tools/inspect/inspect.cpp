@@ -8,9 +8,10 @@
 
 #include <filesystem>
 
+#include "core/os/paths.hpp"
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/text_buffer.hpp"
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/command_line.hpp"
 #include "tools/inspect/config_report.hpp"

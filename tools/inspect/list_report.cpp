@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/environment_overrides.hpp"
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
 #include "links/adapter_config.hpp"
@@ -23,8 +24,8 @@ const char* SourceWord(ListedSource source) {
     return "";
 }
 
-ListedSource SourceOf(NameSource source, bool set) {
-    if (source == NameSource::Override) return ListedSource::Override;
+ListedSource SourceOf(const char* override, bool set) {
+    if (override != nullptr) return ListedSource::Override;
     return set ? ListedSource::Setting : ListedSource::Default;
 }
 
@@ -69,13 +70,13 @@ std::string WordsOf(const LoadFailure& failure, const std::string& name) {
 
 ListedModule ListModule(ModuleSlot slot, bool set) {
     const ModuleFile file = ModuleFileOf(FirstOpenOf(slot));
-    ModuleName name;
-    const NameSource source = ModuleNameInUse(file, name);
+    OverrideName name;
+    CopyModuleNameToLoad(file, name);
     ListedModule m;
     m.slot = slot;
     m.file = file;
     m.name = name;
-    m.source = SourceOf(source, set);
+    m.source = SourceOf(ModuleOverride(file), set);
     ModuleReport report;
     LoadFailure failure;
     m.loaded = InspectModule(m.name, nullptr, &report, &failure);
@@ -90,11 +91,11 @@ ListedModule ListModule(ModuleSlot slot, bool set) {
 }
 
 ListedConfig ListConfig(bool set) {
-    ConfigName name;
-    const NameSource source = ConfigNameInUse(name);
+    OverrideName name;
+    CopyConfigNameToRead(name);
     ListedConfig c;
     c.name = name;
-    c.source = SourceOf(source, set);
+    c.source = SourceOf(ConfigOverride(), set);
     char path[4096];
     ConfigFilePath(name, path, sizeof(path));
     c.path = path;
@@ -140,6 +141,19 @@ bool InspectList(const std::vector<ListSetting>& settings, ListReport* report, s
         report->modules.push_back(ListModule(static_cast<ModuleSlot>(slot), set));
     }
     report->config = ListConfig(configSet);
+    for (int f = 0; f < kModuleFileCount; ++f)
+        if (const char* value = ModuleOverride(static_cast<ModuleFile>(f)))
+            report->overrides.push_back({ModuleOverrideVariable(static_cast<ModuleFile>(f)), value,
+                                         std::string("loaded in place of the name set by ") +
+                                             SettingName(static_cast<ModuleFile>(f))});
+    if (const char* value = ConfigOverride())
+        report->overrides.push_back(
+            {ConfigOverrideVariable(), value, std::string("read by InitZEM in place of the name set by ") + kConfigSetting});
+    if (const char* log = TraceAllLog()) {
+        report->traceLog = log;
+        report->overrides.push_back(
+            {TRACE_ALL_VARIABLE, log, "puts the tracer in front of every module loaded, logging to " + report->traceLog});
+    }
     return true;
 }
 
@@ -149,6 +163,8 @@ std::string ListText(const ListReport& report) {
         text += "\n" + std::string(SlotName(m.slot)) + "\n";
         AddLine(text, "name", NameLine(m.name, m.source, SettingName(m.file)));
         AddLine(text, m.loaded ? "found" : "not loaded", m.loaded ? m.path : m.reason);
+        if (m.loaded && !report.traceLog.empty())
+            AddLine(text, "traced", "the tracer goes in front of it, logging to " + report.traceLog);
         for (const OpenVerdict& v : m.opens) {
             std::string verdict = !m.loaded     ? "would refuse it with 41: it does not load"
                                   : v.Accepted() ? "would accept it"
@@ -163,7 +179,7 @@ std::string ListText(const ListReport& report) {
     AddLine(text, c.found ? "found" : "not found", c.path + (c.reason.empty() ? "" : ": " + c.reason));
     if (!c.deviceFile.empty()) AddLine(text, "devices", "device entries are read from " + c.deviceFile);
     text += "\nOverrides in force: " + (report.overrides.empty() ? std::string("none") : "") + "\n";
-    for (const std::string& o : report.overrides) AddLine(text, "", o);
+    for (const ListedOverride& o : report.overrides) AddLine(text, "", o.variable + "=" + o.value + ": " + o.effect);
     return text;
 }
 
@@ -211,7 +227,18 @@ std::string ListJson(const ListReport& report) {
     if (c.deviceFile.empty()) json.Null();
     else json.String(c.deviceFile);
     json.EndObject();
-    json.Key("overrides").StringArray(report.overrides);
+    json.Key("overrides").BeginArray();
+    for (const ListedOverride& o : report.overrides) {
+        json.BeginObject();
+        json.Key("variable").String(o.variable);
+        json.Key("value").String(o.value);
+        json.Key("effect").String(o.effect);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("trace_log");
+    if (report.traceLog.empty()) json.Null();
+    else json.String(report.traceLog);
     json.EndObject();
     return json.Text() + "\n";
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/names_in_use.hpp"
+#include "core/module_names.hpp"
 #include "links/usb_link.hpp"
 #include "tools/inspect/module_report.hpp"
 
@@ -44,10 +44,17 @@ struct ListedConfig {
     std::string deviceFile;  // the file device entries are read from, when another
 };
 
+struct ListedOverride {
+    std::string variable;
+    std::string value;
+    std::string effect;  // in words
+};
+
 struct ListReport {
     std::vector<ListedModule> modules;  // in slot order
     ListedConfig config;
-    std::vector<std::string> overrides;  // each override in force, in words
+    std::vector<ListedOverride> overrides;  // in force
+    std::string traceLog;  // the log of the tracer in front of every module; empty: none
 };
 
 // A setting made for the list, as an application would make it
