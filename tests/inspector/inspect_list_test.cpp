@@ -2,9 +2,9 @@
 // The list command against the library itself. A copy of the inspector and
 // of the library in a fresh folder, with modules where both look for a bare
 // name (the module folder zemlink/ beside them on Linux, their own folder
-// on Windows): what list says an open would load, and whether the open
-// would accept it, the library copy then does, loaded as an application
-// loads it.
+// on Windows): what list says an open would load (a built-in name, a
+// setting, an override from the environment), and whether the open would
+// accept it, the library copy then does, loaded as an application loads it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,6 +51,9 @@ protected:
         fs::copy_file(ModulePath("zemlink_standin"), modules_ / "QZLNKS32.DLL");
         fs::copy_file(ModulePath("zemlink_standin"), modules_ / ("zl_list_pccard" + kSuffix));
         fs::copy_file(ModulePath("tools_lacks_rm"), modules_ / ("zl_list_no_rm" + kSuffix));
+        fs::copy_file(ModulePath("zemlink_standin"), modules_ / ("zl_list_override" + kSuffix));
+        // In force for the list, and for the library copy from its first load.
+        SetVariable(kOverride, "zl_list_override" + kSuffix);
         // The USB module's default name, in the current folder alone: never
         // loaded from there by a bare name.
         fs::copy_file(ModulePath("zemlink_standin"), "QZLNKU2K.DLL");
@@ -59,6 +62,17 @@ protected:
     static void TearDownTestSuite() {
         delete library_;
         library_ = nullptr;
+        SetVariable(kOverride, "");
+    }
+    // The PC-card module's override.
+    static constexpr const char* kOverride = "ZEMLINK_ISA_DLL";
+    static void SetVariable(const std::string& name, const std::string& value) {
+#if defined(_WIN32)
+        _putenv((name + "=" + value).c_str());
+#else
+        if (value.empty()) unsetenv(name.c_str());
+        else setenv(name.c_str(), value.c_str(), 1);
+#endif
     }
     void SetUp() override { ASSERT_TRUE(library_->Loaded()); }
 
@@ -86,8 +100,9 @@ struct Case {
 TEST_F(InspectList, WhatItListsTheLibraryThenLoads) {
     const Case cases[] = {
         {{}, 0, "InitCommLink", "RestoreCommLink", "default", "QZLNKS32.DLL", true, ""},
-        {{{"SetIsaDLL", "zl_list_pccard" + kSuffix}}, 1, "InitPCCard", "RestorePCCard", "setting",
-         "zl_list_pccard" + kSuffix, true, ""},
+        // The override takes the place of the setting.
+        {{{"SetIsaDLL", "zl_list_pccard" + kSuffix}}, 1, "InitPCCard", "RestorePCCard", "override",
+         "zl_list_override" + kSuffix, true, ""},
         // Two opens of one kind: the one that requires the RM entries refuses.
         {{{"SetTcp_IpDLL", "zl_list_no_rm" + kSuffix}}, 2, "InitTCP_IP", "RestoreTCP_IP", "setting",
          "zl_list_no_rm" + kSuffix, false, ""},
@@ -149,7 +164,9 @@ TEST_F(InspectList, NamesTheConfigurationFileAndWhereTheReaderFindsIt) {
 #else
     EXPECT_EQ(fs::path(config["path"].text), fs::current_path() / "zl-list.ini") << run.out;
 #endif
-    EXPECT_TRUE(list["overrides"].items.empty()) << run.out;
+    ASSERT_EQ(list["overrides"].items.size(), 1u) << run.out;
+    EXPECT_EQ(list["overrides"][0]["variable"].text, kOverride);
+    EXPECT_EQ(list["overrides"][0]["value"].text, "zl_list_override" + kSuffix);
 
     const ProgramRun wrong = RunProgram(kTreeProgram, {"list", "SetNoSuchDLL=x"});
     EXPECT_EQ(wrong.exitCode, 2);

@@ -121,9 +121,11 @@ void AddLine(std::string& text, const char* label, const std::string& value) {
     text += head + value + "\n";
 }
 
-std::string NameLine(const std::string& name, ListedSource source, const char* setting) {
+std::string NameLine(const std::string& name, ListedSource source, const char* setting, const char* variable) {
     std::string line = "\"" + name + "\" (" + SourceWord(source);
     if (source == ListedSource::Default) line += std::string(", unless the application calls ") + setting;
+    if (source == ListedSource::Override)
+        line += std::string(" ") + variable + ", in place of the name set by " + setting;
     return line + ")";
 }
 
@@ -161,7 +163,7 @@ std::string ListText(const ListReport& report) {
     std::string text = "Modules, as the first open of each kind would load them now\n";
     for (const ListedModule& m : report.modules) {
         text += "\n" + std::string(SlotName(m.slot)) + "\n";
-        AddLine(text, "name", NameLine(m.name, m.source, SettingName(m.file)));
+        AddLine(text, "name", NameLine(m.name, m.source, SettingName(m.file), ModuleOverrideVariable(m.file)));
         AddLine(text, m.loaded ? "found" : "not loaded", m.loaded ? m.path : m.reason);
         if (m.loaded && !report.traceLog.empty())
             AddLine(text, "traced", "the tracer goes in front of it, logging to " + report.traceLog);
@@ -175,11 +177,11 @@ std::string ListText(const ListReport& report) {
     }
     const ListedConfig& c = report.config;
     text += "\nConfiguration file, as InitZEM would read it now\n";
-    AddLine(text, "name", NameLine(c.name, c.source, kConfigSetting));
+    AddLine(text, "name", NameLine(c.name, c.source, kConfigSetting, ConfigOverrideVariable()));
     AddLine(text, c.found ? "found" : "not found", c.path + (c.reason.empty() ? "" : ": " + c.reason));
     if (!c.deviceFile.empty()) AddLine(text, "devices", "device entries are read from " + c.deviceFile);
-    text += "\nOverrides in force: " + (report.overrides.empty() ? std::string("none") : "") + "\n";
-    for (const ListedOverride& o : report.overrides) AddLine(text, "", o.variable + "=" + o.value + ": " + o.effect);
+    text += report.overrides.empty() ? "\nOverrides in force: none\n" : "\nOverrides in force\n";
+    for (const ListedOverride& o : report.overrides) text += "  " + o.variable + "=" + o.value + ": " + o.effect + "\n";
     return text;
 }
 
@@ -195,6 +197,7 @@ std::string ListJson(const ListReport& report) {
         json.Key("setting").String(SettingName(m.file));
         json.Key("name").String(m.name);
         json.Key("source").String(SourceWord(m.source));
+        json.Key("variable").String(ModuleOverrideVariable(m.file));
         json.Key("loaded").Bool(m.loaded);
         json.Key("path");
         if (m.loaded) json.String(m.path);
@@ -218,6 +221,7 @@ std::string ListJson(const ListReport& report) {
     json.Key("config").BeginObject();
     json.Key("name").String(c.name);
     json.Key("source").String(SourceWord(c.source));
+    json.Key("variable").String(ConfigOverrideVariable());
     json.Key("path").String(c.path);
     json.Key("found").Bool(c.found);
     json.Key("reason");
