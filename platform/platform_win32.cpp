@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Windows: the real loader, version query and profile reader.
 #include <windows.h>
+// winbase.h makes FreeModule a macro for FreeLibrary.
+#undef FreeModule
 
 #include <cstdint>
 #include <cstdio>

@@ -2,6 +2,8 @@
 #include "core/os/module_loader.hpp"
 
 #include <windows.h>
+// winbase.h makes FreeModule a macro for FreeLibrary.
+#undef FreeModule
 
 #include <cstdio>
 
