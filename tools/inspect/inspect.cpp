@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#if !defined(_WIN32)
 #include <filesystem>
+#endif
 
 #include "core/os/paths.hpp"
 #include "core/platform.hpp"
@@ -124,6 +126,16 @@ int RunModule(const std::string& file, const OpenOperation* open, bool json, Out
     return EXIT_REFUSED;
 }
 
+// A full path without "." and ".." parts (Windows' full paths have none;
+// the standard library's file code would bring imports old Windows lacks).
+std::string Normal(const char* path) {
+#if defined(_WIN32)
+    return path;
+#else
+    return std::filesystem::path(path).lexically_normal().string();
+#endif
+}
+
 // The folder part of a path the reader was given or found.
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
@@ -140,9 +152,10 @@ bool HasFolderPart(const std::string& file) { return file.find_first_of("\\/") !
 std::string ReaderNote(const std::string& file, const std::string& path) {
     char here[4096];
     FullPathOf(file.c_str(), here, sizeof(here));
-    if (path == std::filesystem::path(here).lexically_normal().string()) return "";
+    if (path == Normal(here)) return "";
 #if defined(_WIN32)
-    if (!HasFolderPart(file)) return "InitZEM looks for a name without a folder in the Windows folder only: it reads " + path;
+    if (!HasFolderPart(file))
+        return "InitZEM looks for a name without a folder in the Windows folder only: it reads " + path;
 #endif
     return "no file is named " + file + "; the reader reads " + path + ", as Windows would";
 }
@@ -153,8 +166,8 @@ std::string OtherFileHere(const std::string& file, const std::string& path) {
 #if defined(_WIN32)
     char here[4096];
     FullPathOf(file.c_str(), here, sizeof(here));
-    std::error_code error;
-    if (!HasFolderPart(file) && path != std::filesystem::path(here).lexically_normal().string() && std::filesystem::is_regular_file(file, error))
+    const FileState state = ProbeFile(file.c_str());
+    if (!HasFolderPart(file) && path != Normal(here) && (state == FileState::Readable || state == FileState::Empty))
         return "the current folder holds " + file + " too, which InitZEM does not read under this name: an "
                "application names it .\\" + file + " (SetINIFile), and so does the inspector";
 #else
@@ -168,7 +181,7 @@ int RunConfig(const std::string& file, const std::vector<int>& asked, bool json,
     // The file the library's reader reads, found as it finds it.
     char found[4096];
     ConfigFilePath(file.c_str(), found, sizeof(found));
-    const std::string path = std::filesystem::path(found).lexically_normal().string();
+    const std::string path = Normal(found);
     std::string text, reason;
     if (!ReadWholeFile(path, &text, &reason)) {
         // What keeps the report from being written comes first, with where
