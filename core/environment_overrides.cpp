@@ -65,6 +65,7 @@ struct Overrides {
 constinit Overrides g_overrides = {};
 constinit std::atomic<bool> g_read{false};
 constinit SpinLock g_readLock;
+constinit std::atomic<bool> g_loadsWithout{false};
 
 // The variable's value into out; false when unset, empty or too long
 // (said by the debug switch: a name cut to fit would name another file).
@@ -120,11 +121,29 @@ const Overrides& InForce() {
     return g_overrides;
 }
 
+const char* Value(const char* value) { return value[0] != '\0' ? value : nullptr; }
+
+// Whether this process's loads take the overrides.
+bool LoadsUseOverrides() { return !g_loadsWithout.load(std::memory_order_relaxed); }
+
 }  // namespace
 
 void CopyModuleNameToLoad(ModuleFile file, OverrideName& out) {
-    const char* value = InForce().modules[static_cast<int>(file)];
-    if (value[0] != '\0') {
+    if (LoadsUseOverrides()) return CopyModuleNameOfApplications(file, out);
+    ModuleName name;
+    CopyModuleName(file, name);
+    memcpy(out, name, sizeof(name));
+}
+
+void CopyConfigNameToRead(OverrideName& out) {
+    if (LoadsUseOverrides()) return CopyConfigNameOfApplications(out);
+    ConfigName name;
+    CopyConfigFileName(name);
+    memcpy(out, name, sizeof(name));
+}
+
+void CopyModuleNameOfApplications(ModuleFile file, OverrideName& out) {
+    if (const char* value = ModuleOverrideInForce(file)) {
         memcpy(out, value, OVERRIDE_NAME_SIZE);
         return;
     }
@@ -133,9 +152,8 @@ void CopyModuleNameToLoad(ModuleFile file, OverrideName& out) {
     memcpy(out, name, sizeof(name));
 }
 
-void CopyConfigNameToRead(OverrideName& out) {
-    const char* value = InForce().config;
-    if (value[0] != '\0') {
+void CopyConfigNameOfApplications(OverrideName& out) {
+    if (const char* value = ConfigOverrideInForce()) {
         memcpy(out, value, OVERRIDE_NAME_SIZE);
         return;
     }
@@ -144,19 +162,21 @@ void CopyConfigNameToRead(OverrideName& out) {
     memcpy(out, name, sizeof(name));
 }
 
-const char* TraceAllLog() {
-    const char* log = InForce().traceLog;
-    return log[0] != '\0' ? log : nullptr;
-}
+const char* TraceAllLog() { return LoadsUseOverrides() ? TraceAllLogInForce() : nullptr; }
+const char* TraceAllLogInForce() { return Value(InForce().traceLog); }
 
-const char* ModuleOverride(ModuleFile file) {
-    const char* value = InForce().modules[static_cast<int>(file)];
-    return value[0] != '\0' ? value : nullptr;
-}
+const char* ModuleOverrideInForce(ModuleFile file) { return Value(InForce().modules[static_cast<int>(file)]); }
+const char* ConfigOverrideInForce() { return Value(InForce().config); }
 
-const char* ConfigOverride() {
-    const char* value = InForce().config;
-    return value[0] != '\0' ? value : nullptr;
+void LoadWithoutOverrides() { g_loadsWithout.store(true, std::memory_order_relaxed); }
+
+const char* ModuleVariableNaming(const char* fileName) {
+    if (!LoadsUseOverrides()) return nullptr;
+    const Overrides& overrides = InForce();
+    for (int f = 0; f < kModuleFileCount; ++f)
+        if (overrides.modules[f][0] != '\0' && strcmp(overrides.modules[f], fileName) == 0)
+            return kVariables.names[f].text;
+    return nullptr;
 }
 
 const char* ModuleOverrideVariable(ModuleFile file) { return kVariables.names[static_cast<int>(file)].text; }
@@ -165,6 +185,7 @@ const char* ConfigOverrideVariable() { return kVariables.names[kConfigSetting].t
 void ReadOverridesAgainForTesting() {
     Hold<SpinLock> hold(g_readLock);
     g_overrides = Overrides{};
+    g_loadsWithout.store(false, std::memory_order_relaxed);
     g_read.store(false, std::memory_order_release);
 }
 

@@ -32,11 +32,26 @@ void CopyConfigNameToRead(OverrideName& out);
 // The full path of the log of the tracer put in front of every module, or
 // null when none is.
 const char* TraceAllLog();
-// The value of the override in force for a module file, or for the
-// configuration file; null when none is (what the two above then copy is
-// the setting's name).
-const char* ModuleOverride(ModuleFile file);
-const char* ConfigOverride();
+
+// The values in force, or null: for tools that say what an application
+// would load, whether or not this process's own loads use them.
+const char* ModuleOverrideInForce(ModuleFile file);
+const char* ConfigOverrideInForce();
+const char* TraceAllLogInForce();
+// The names an application's loads and InitZEM use now, overrides in
+// force included, whether or not this process's own loads use them: what
+// CopyModuleNameToLoad and CopyConfigNameToRead copy in an application.
+void CopyModuleNameOfApplications(ModuleFile file, OverrideName& out);
+void CopyConfigNameOfApplications(OverrideName& out);
+
+// From now on the loads and InitZEM reads of this process use the
+// settings' names and no tracer, whatever the environment says: for the
+// inspector, which loads the very file it is told to.
+void LoadWithoutOverrides();
+
+// The module variable in force whose value is fileName, or null: what
+// names a file that did not load, for the debug line.
+const char* ModuleVariableNaming(const char* fileName);
 
 // The variable of a module file's setting, of the configuration file's,
 // and the trace variable.

@@ -69,9 +69,6 @@ protected:
 
 Platform& OsPlatform();
 
-// Hands one line of the debug log to the system's debugger as well
-// (OutputDebugStringA on Windows; nothing elsewhere).
-void SendToDebugger(const char* line);
 
 // The full path of fileName in the library's module folder ("zemlink"
 // beside the library on Linux, the library's own folder on Windows); false

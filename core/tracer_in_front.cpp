@@ -60,17 +60,16 @@ ModuleHandle PutTracerInFront(ModuleSlot slot, ModuleHandle module) {
     platform.ModulePath(module, realPath, sizeof(realPath));
     if (realPath[0] == '\0') return WithoutTracer(slot, module, "the path of the module loaded is not known");
 
+    // A module that is a tracer already traces by its own settings, and a
+    // tracer refuses another tracer behind it.
+    if (platform.FindEntry(module, ZEM_TRACER_FRONT) != nullptr)
+        return WithoutTracer(slot, module, "the module loaded is a tracer itself");
     const ModuleHandle tracer = platform.OpenModule(tracerPath);
     if (tracer == nullptr) {
         char reason[kPathSize];
         platform.DescribeLoadFailure(tracerPath, reason, sizeof(reason));
         why.Add("cannot load the tracer %s: %s", tracerPath, reason);
         return WithoutTracer(slot, module, why.Text());
-    }
-    // A module that is the tracer already traces by its own settings.
-    if (tracer == module) {
-        platform.CloseModule(tracer);
-        return WithoutTracer(slot, module, "the module loaded is the tracer itself");
     }
     const auto front = reinterpret_cast<ZemTracerFrontFn>(platform.FindEntry(tracer, ZEM_TRACER_FRONT));
     EntryAddress cells[kEntryCount] = {};

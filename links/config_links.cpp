@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/debug_log.hpp"
 #include "core/environment_overrides.hpp"
 #include "core/module_names.hpp"
+#include "links/config_log.hpp"
 
 namespace zem {
 

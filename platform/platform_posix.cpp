@@ -53,8 +53,6 @@ constinit PosixPlatform g_posix;
 
 Platform& OsPlatform() { return g_posix; }
 
-void SendToDebugger(const char*) {}
-
 namespace {
 
 // What the regular file open as fd (or -1) is; closes it.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Windows: the real loader, version query and profile reader.
 #include <windows.h>
-// winbase.h makes FreeModule a macro for FreeLibrary.
-#undef FreeModule
 
 #include <cstdint>
 #include <cstdio>
@@ -53,8 +51,6 @@ constinit Win32Platform g_win32;
 }  // namespace
 
 Platform& OsPlatform() { return g_win32; }
-
-void SendToDebugger(const char* line) { OutputDebugStringA(line); }
 
 // Opening a file for reading does not wait on Windows; a folder does not open.
 FileState ProbeFile(const char* fileName) {

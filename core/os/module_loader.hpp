@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+// windows.h makes FreeModule a macro for FreeLibrary.
+#if defined(FreeModule)
+#  undef FreeModule
+#endif
+
 namespace zem {
 
 using ModuleHandle = void*;      // null: no module
@@ -18,10 +23,6 @@ using EntryAddress = void (*)(); // null: the module lacks the entry
 // which refuses that.
 ModuleHandle LoadModuleFile(const char* fileName);
 EntryAddress FindModuleEntry(ModuleHandle module, const char* name);
-// winbase.h makes FreeModule a macro for FreeLibrary.
-#ifdef FreeModule
-#undef FreeModule
-#endif
 void FreeModule(ModuleHandle module);
 // False when a module's calls to its own entries may reach exports of the
 // same names elsewhere in the process instead.

@@ -2,8 +2,7 @@
 #include "core/os/module_loader.hpp"
 
 #include <windows.h>
-// winbase.h makes FreeModule a macro for FreeLibrary.
-#undef FreeModule
+#undef FreeModule  // windows.h makes it a macro for FreeLibrary
 
 #include <cstdio>
 

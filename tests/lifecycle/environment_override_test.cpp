@@ -6,7 +6,10 @@
 // empty, every name is the setting's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,10 @@
 #include "core/module_names.hpp"
 #include "core/os/paths.hpp"
 #include "links/serial_links.hpp"
+#include "tests/support/debug_switch.hpp"
 #include "tests/support/expected_overrides.hpp"
 #include "tests/support/fake_platform.hpp"
+#include "tests/support/module_files.hpp"
 #include "zemlink.h"
 #include "zemlink_tracer_front.h"
 
@@ -132,6 +137,60 @@ TEST_F(EnvironmentOverrides, TheEnvironmentIsReadOnceAtTheFirstLoad) {
     EXPECT_EQ(LoadedBy(0), "first.dll");
     SetVariable(kModuleOverrides[0].variable, "later.dll");
     EXPECT_EQ(LoadedBy(0), "first.dll");
+}
+
+// The inspector's loads take the file they are given, and it still says
+// what an application would load.
+TEST_F(EnvironmentOverrides, AProcessThatLoadsWithoutOverridesStillReportsThem) {
+    ASSERT_EQ(SetSerialDLL("set.dll"), 0);
+    ASSERT_EQ(SetINIFile("set.ini"), 0);
+    SetVariable(kModuleOverrides[0].variable, "env.dll");
+    SetVariable(kConfigOverride.variable, "env.ini");
+    SetVariable(kTraceVariable, "trace.log");
+    LoadWithoutOverrides();
+    EXPECT_EQ(LoadedBy(0), "set.dll");
+    LinkHandle link = 0;
+    EXPECT_EQ(InitZEM(&link, 3), ERR_BAD_CONFIG);
+    ASSERT_FALSE(fake.profileFiles.empty());
+    EXPECT_EQ(fake.profileFiles.front(), "set.ini");
+    EXPECT_EQ(TraceAllLog(), nullptr);
+    ASSERT_NE(ModuleOverrideInForce(ModuleFile::Serial), nullptr);
+    EXPECT_STREQ(ModuleOverrideInForce(ModuleFile::Serial), "env.dll");
+    EXPECT_EQ(ModuleOverrideInForce(ModuleFile::PCCard), nullptr);
+    ASSERT_NE(ConfigOverrideInForce(), nullptr);
+    EXPECT_STREQ(ConfigOverrideInForce(), "env.ini");
+}
+
+TEST_F(EnvironmentOverrides, EachOverrideInForceIsWrittenOnceByTheDebugSwitch) {
+    const std::string logFile = kWork + "overrides-debug.log";
+    SetDebugSwitch(logFile.c_str());
+    SetVariable(kModuleOverrides[0].variable, "env-serial.dll");
+    SetVariable(kConfigOverride.variable, "env.ini");
+    SetVariable(kTraceVariable, "trace.log");
+    LoadedBy(0);
+    LoadedBy(0);
+    LinkHandle link = 0;
+    EXPECT_EQ(InitZEM(&link, 3), ERR_BAD_CONFIG);
+    std::string log;
+    {
+        std::ifstream in(logFile);
+        std::ostringstream text;
+        text << in.rdbuf();
+        log = WithoutStamps(text.str());
+    }
+    SetDebugSwitch(nullptr);
+    std::remove(logFile.c_str());
+    for (const char* variable : {kModuleOverrides[0].variable, kConfigOverride.variable, kTraceVariable}) {
+        SCOPED_TRACE(variable);
+        const std::string line = std::string("environment: ") + variable + "=\"";
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    }
+    ExpectLacks(log, std::string("environment: ") + kModuleOverrides[1].variable);
+    // A module that does not load is named by the variable that named it.
+    ExpectHas(log, "cannot load module \"env-serial.dll\"");
+    ExpectHas(log, std::string(kModuleOverrides[0].variable) + " names the file");
 }
 
 TEST_F(EnvironmentOverrides, TheConfigurationFileVariableTakesThePlaceOfSetINIFile) {

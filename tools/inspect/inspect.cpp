@@ -10,6 +10,7 @@
 #include <filesystem>
 #endif
 
+#include "core/environment_overrides.hpp"
 #include "core/os/paths.hpp"
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
@@ -256,6 +257,9 @@ const std::vector<Command>& Commands() {
 }  // namespace
 
 int RunInspect(const std::vector<std::string>& args, Output& output) {
+    // The inspector loads the very file it is told to: the environment's
+    // overrides are for applications (list reports them).
+    LoadWithoutOverrides();
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(args, Commands(), &line, &problem)) return UsageError(line.command, problem, output);

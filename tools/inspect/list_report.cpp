@@ -71,12 +71,12 @@ std::string WordsOf(const LoadFailure& failure, const std::string& name) {
 ListedModule ListModule(ModuleSlot slot, bool set) {
     const ModuleFile file = ModuleFileOf(FirstOpenOf(slot));
     OverrideName name;
-    CopyModuleNameToLoad(file, name);
+    CopyModuleNameOfApplications(file, name);
     ListedModule m;
     m.slot = slot;
     m.file = file;
     m.name = name;
-    m.source = SourceOf(ModuleOverride(file), set);
+    m.source = SourceOf(ModuleOverrideInForce(file), set);
     ModuleReport report;
     LoadFailure failure;
     m.loaded = InspectModule(m.name, nullptr, &report, &failure);
@@ -92,10 +92,10 @@ ListedModule ListModule(ModuleSlot slot, bool set) {
 
 ListedConfig ListConfig(bool set) {
     OverrideName name;
-    CopyConfigNameToRead(name);
+    CopyConfigNameOfApplications(name);
     ListedConfig c;
     c.name = name;
-    c.source = SourceOf(ConfigOverride(), set);
+    c.source = SourceOf(ConfigOverrideInForce(), set);
     char path[4096];
     ConfigFilePath(name, path, sizeof(path));
     c.path = path;
@@ -144,14 +144,14 @@ bool InspectList(const std::vector<ListSetting>& settings, ListReport* report, s
     }
     report->config = ListConfig(configSet);
     for (int f = 0; f < kModuleFileCount; ++f)
-        if (const char* value = ModuleOverride(static_cast<ModuleFile>(f)))
+        if (const char* value = ModuleOverrideInForce(static_cast<ModuleFile>(f)))
             report->overrides.push_back({ModuleOverrideVariable(static_cast<ModuleFile>(f)), value,
                                          std::string("loaded in place of the name set by ") +
                                              SettingName(static_cast<ModuleFile>(f))});
-    if (const char* value = ConfigOverride())
+    if (const char* value = ConfigOverrideInForce())
         report->overrides.push_back(
             {ConfigOverrideVariable(), value, std::string("read by InitZEM in place of the name set by ") + kConfigSetting});
-    if (const char* log = TraceAllLog()) {
+    if (const char* log = TraceAllLogInForce()) {
         report->traceLog = log;
         report->overrides.push_back(
             {TRACE_ALL_VARIABLE, log, "puts the tracer in front of every module loaded, logging to " + report->traceLog});
