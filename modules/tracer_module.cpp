@@ -43,7 +43,6 @@
 // kind's own, which share nothing with the settings file's but the log.
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -58,6 +57,7 @@
 #include "core/os/escape.hpp"
 #include "core/os/module_loader.hpp"
 #include "core/os/paths.hpp"
+#include "core/os/regular_file.hpp"
 #include "core/os/spin_lock.hpp"
 #include "core/os/text_buffer.hpp"
 #include "core/os/threads.hpp"
@@ -106,7 +106,7 @@ using Path = Text<kPathSize>;
 // ---- Our own file ----------------------------------------------------------
 
 void OwnPath(Path* path) {
-    char name[1024];
+    char name[kPathSize];
     zem::ImageFilePath(reinterpret_cast<const void*>(&OwnPath), name, sizeof(name));
     path->Add("%s", name);
 }
@@ -337,17 +337,15 @@ void ReadSettings(Settings* settings) {
 
     Path file;
     file.Add("%s%s.ini", folder.Text(), stem.Text());
-    FILE* in = file.Cut() ? nullptr : fopen(file.Text(), "rb");
+    char raw[8192];
+    size_t size = 0;
+    Text<256> why;
     if (file.Cut()) {
         settings->unread.Add(", whose path is longer than %u characters", static_cast<unsigned>(kPathSize - 1));
-    } else if (in == nullptr) {
-        const int error = errno;
-        DebugLine("cannot read its settings file %s: %s", file.Text(), strerror(error));
-        settings->unread.Add(", which cannot be read: %s", strerror(error));
+    } else if (!zem::ReadRegularFile(file.Text(), raw, sizeof(raw), &size, why)) {
+        DebugLine("cannot read its settings file %s: %s", file.Text(), why.Text());
+        settings->unread.Add(", which cannot be read: %s", why.Text());
     } else {
-        char raw[8192];
-        const size_t size = fread(raw, 1, sizeof(raw), in);
-        fclose(in);
         Text<sizeof(raw)> text;
         DecodeSettingsText(raw, size, &text);
         const char* const all = text.Text();
@@ -494,7 +492,7 @@ bool LeadsBack(void* module, Settings* settings) {
                               settings->module.Text(), self ? "this tracer itself" : "the zemlink library");
         return true;
     }
-    char file[1024];
+    char file[kPathSize];
     zem::ModuleFilePath(module, file, sizeof(file));
     if (!HoldsTracerMark(file[0] != '\0' ? file : settings->module.Text())) return false;
     settings->problem.Add("%s is another zemlink tracer, not a real module: a tracer behind a tracer passes each "
@@ -510,6 +508,10 @@ bool LeadsBack(void* module, Settings* settings) {
 void SetUp(Tracer& tracer, bool open) {
     zem::Hold<zem::SpinLock> hold(tracer.setupLock);
     if (tracer.ready && (tracer.settings.problem.Empty() || !open || tracer.openLinks > 0)) return;
+    // The switch read at the first call, so that a relative debug file is
+    // fixed in the folder of then, the library's, even if the tracer's
+    // first line comes after the program changed folder.
+    if (!zem::EnvironmentIgnored()) zem::DebugSwitchOn();
     {
         // The settings read anew may name another log.
         Settings fresh;
@@ -539,7 +541,7 @@ void SetUp(Tracer& tracer, bool open) {
             tracer.settings.problem.Add("cannot load %s: %s", tracer.settings.module.Text(),
                                           reason[0] != '\0' ? reason : "the loader refused it");
         } else if (LeadsBack(tracer.module, &tracer.settings)) {
-            zem::FreeModule(tracer.module);
+            zem::UnloadModuleFile(tracer.module);
             tracer.module = nullptr;
         }
     }
@@ -567,7 +569,7 @@ void CountClose(Tracer& tracer, int32_t result) {
     if (tracer.openLinks > 0) --tracer.openLinks;
     if (result != 0 || tracer.openLinks != 0 || !tracer.ready) return;
     if (tracer.module != nullptr) {
-        zem::FreeModule(tracer.module);
+        zem::UnloadModuleFile(tracer.module);
         NoteLine note = StartNote(tracer);
         note.Add("let go of %s", tracer.settings.module.Text());
         WriteLine(tracer, note);
@@ -577,6 +579,8 @@ void CountClose(Tracer& tracer, int32_t result) {
     tracer.ready = false;
     tracer.checked = false;
     CloseLog(tracer);
+    // The library lets go of the tracer at this close too.
+    zem::ReleaseDebugSwitch();
 }
 
 void CountOpen(Tracer& tracer, int32_t result) {
@@ -613,7 +617,7 @@ bool RefusesOpen(Tracer& tracer, int entry, Text<Size>* refusal) {
     }
     // Let go as the library lets go of a module it refuses; the next call
     // reads the settings and loads the module again.
-    zem::FreeModule(tracer.module);
+    zem::UnloadModuleFile(tracer.module);
     tracer.module = nullptr;
     memset(tracer.entries, 0, sizeof(tracer.entries));
     tracer.ready = false;
@@ -773,7 +777,7 @@ TRACER_EXPORT int32_t ZEM_CALL ZemTracerFront(const char* kind, const char* modu
     Tracer& tracer = g_tracers[1 + index];
     {
         zem::Hold<zem::SpinLock> hold(tracer.setupLock);
-        if (tracer.module != nullptr) zem::FreeModule(tracer.module);
+        if (tracer.module != nullptr) zem::UnloadModuleFile(tracer.module);
         tracer.module = nullptr;
         memset(tracer.entries, 0, sizeof(tracer.entries));
         tracer.ready = false;
