@@ -38,7 +38,7 @@ const char* KindWord(ModuleSlot slot) {
 ModuleHandle WithoutTracer(ModuleSlot slot, ModuleHandle module, const char* why) {
     if (DebugLogOn()) {
         FixedText<3 * kPathSize> line;
-        line.Add("trace (%s): %s; the module goes on without it", SlotWord(slot), why);
+        line.Add("trace (%s): %s; the module goes on without it", SlotText(slot), why);
         WriteDebugLine(line.Text());
     }
     return module;
@@ -86,7 +86,7 @@ ModuleHandle PutTracerInFront(ModuleSlot slot, ModuleHandle module) {
     g_behind[SlotIndex(slot)] = module;
     if (DebugLogOn()) {
         FixedText<4 * kPathSize> line;
-        line.Add("trace (%s): the tracer %s is in front of %s, logging to %s", SlotWord(slot), tracerPath, realPath,
+        line.Add("trace (%s): the tracer %s is in front of %s, logging to %s", SlotText(slot), tracerPath, realPath,
                  log);
         WriteDebugLine(line.Text());
     }
@@ -102,7 +102,7 @@ void CloseSlotModule(ModuleSlot slot, ModuleHandle module) {
         char path[kPathSize];
         platform.ModulePath(behind, path, sizeof(path));
         FixedText<2 * kPathSize> line;
-        line.Add("trace (%s): let go of the module behind the tracer, %s", SlotWord(slot), path);
+        line.Add("trace (%s): let go of the module behind the tracer, %s", SlotText(slot), path);
         WriteDebugLine(line.Text());
     }
     platform.CloseModule(behind);

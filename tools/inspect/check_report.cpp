@@ -130,12 +130,6 @@ std::string NumberedResult(int32_t result) { return std::to_string(result) + " (
 
 std::string Hex(uint16_t value) { return Hex16(value); }
 
-const char* KindName(uint16_t kindBits) {
-    for (int i = 0; i < kSlotCount; ++i)
-        if (kSlotKindBits[i] == kindBits) return SlotName(static_cast<ModuleSlot>(i));
-    return nullptr;
-}
-
 // A zeroed record for every 32-bit argument: an entry that takes a number
 // gets a large one, an entry that takes an address gets memory it may use.
 alignas(16) unsigned char g_scratch[65536];
@@ -164,12 +158,6 @@ int32_t CallForwarder(EntryId id, LinkHandle handle) {
 #undef CHECK_CALL
     }
     return -1;
-}
-
-bool IsOwnEntry(EntryId id) {
-    const EntryGroup g = kEntries[EntryIndex(id)].group;
-    return g == EntryGroup::OwnSerial || g == EntryGroup::OwnPCCard || g == EntryGroup::OwnTcpIp ||
-           g == EntryGroup::OwnUsb;
 }
 
 // The call just made, as the hooks saw it.
@@ -273,7 +261,8 @@ void CheckHandle(const OpenOperation& open, CheckReport* report) {
     }
     if ((word & KIND_MASK) != 0) {
         const uint16_t got = HandleBits(report->handle);
-        const char* kind = KindName(KindOf(report->handle));
+        const KindInfo* kindInfo = KindOfBits(KindOf(report->handle));
+        const char* kind = kindInfo != nullptr ? kindInfo->text : nullptr;
         report->faults.push_back("the open entry wrote kind bits " + Hex(word & KIND_MASK) + " into the handle word (" +
                                  Hex(word) + "): bits 15..12 must be clear, the library sets the kind (" +
                                  Hex(open.kindBits) + ") itself; the application got " + Hex(got) +
@@ -370,7 +359,7 @@ bool CheckOpen(const OpenOperation& open, const CheckOptions& options, LinkHandl
 bool CheckForwarded(const ModuleReport& entries, LinkHandle handle, CheckReport* report) {
     for (int i = 0; i < kEntryCount; ++i) {
         const EntryId id = static_cast<EntryId>(i);
-        if (IsOwnEntry(id)) continue;
+        if (!IsForwarded(id)) continue;
         bool exported = false;
         for (const std::string& name : entries.exported) exported = exported || name == kEntries[i].name;
         if (!exported) {

@@ -162,7 +162,7 @@ bool InspectList(const std::vector<ListSetting>& settings, ListReport* report, s
 std::string ListText(const ListReport& report) {
     std::string text = "Modules, as the first open of each kind would load them now\n";
     for (const ListedModule& m : report.modules) {
-        text += "\n" + std::string(SlotName(m.slot)) + "\n";
+        text += "\n" + std::string(SlotText(m.slot)) + "\n";
         AddLine(text, "name", NameLine(m.name, m.source, SettingName(m.file), ModuleOverrideVariable(m.file)));
         AddLine(text, m.loaded ? "found" : "not loaded", m.loaded ? m.path : m.reason);
         if (m.loaded && !report.traceLog.empty())
@@ -192,7 +192,7 @@ std::string ListJson(const ListReport& report) {
     json.Key("modules").BeginArray();
     for (const ListedModule& m : report.modules) {
         json.BeginObject();
-        json.Key("kind").String(SlotName(m.slot));
+        json.Key("kind").String(SlotText(m.slot));
         json.Key("slot").Number(SlotIndex(m.slot));
         json.Key("setting").String(SettingName(m.file));
         json.Key("name").String(m.name);
