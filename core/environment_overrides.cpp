@@ -15,13 +15,14 @@ namespace zem {
 
 namespace {
 
-// The settings each variable is named after: the module files in their
-// order, then the configuration file.
-constexpr const char* kSettings[kModuleFileCount + 1] = {
-    "SetSerialDLL", "SetIsaDLL",     "SetTcp_IpDLL",   "SetSerialHDLL", "SetUsb98DLL",
-    "SetUsb2KDLL",  "SetSerialNDLL", "SetWirelessDLL", "SetINIFile",
-};
+// The configuration file's setting; the module files' come from the one
+// list of them (kModuleFiles).
+constexpr const char kConfigSettingName[] = "SetINIFile";
 constexpr int kConfigSetting = kModuleFileCount;
+
+constexpr const char* SettingName(int index) {
+    return index == kConfigSetting ? kConfigSettingName : kModuleFiles[index].setting;
+}
 
 struct VariableName {
     char text[40] = {};
@@ -49,7 +50,7 @@ struct Variables {
 
 constexpr Variables AllVariables() {
     Variables all;
-    for (int i = 0; i <= kModuleFileCount; ++i) all.names[i] = VariableOf(kSettings[i]);
+    for (int i = 0; i <= kModuleFileCount; ++i) all.names[i] = VariableOf(SettingName(i));
     return all;
 }
 
@@ -95,12 +96,12 @@ void ReadAll(Overrides& overrides) {
     for (int f = 0; f < kModuleFileCount; ++f) {
         if (!ReadOne(kVariables.names[f].text, overrides.modules[f])) continue;
         SayInForce(kVariables.names[f].text, overrides.modules[f], "is loaded in place of the name set by ",
-                   kSettings[f]);
+                   SettingName(f));
     }
     const char* configVariable = kVariables.names[kConfigSetting].text;
     if (ReadOne(configVariable, overrides.config))
         SayInForce(configVariable, overrides.config, "is read by InitZEM in place of the name set by ",
-                   kSettings[kConfigSetting]);
+                   kConfigSettingName);
     // The log is found from the current folder of now, as the debug
     // switch's file is: a later change of folder does not move it.
     OverrideName log;

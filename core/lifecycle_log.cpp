@@ -57,13 +57,10 @@ void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle
         }
     } else {
         line.Add("cannot load module \"%s\": %s", fileName, reason[0] != '\0' ? reason : "the loader gave no reason");
-        if (const char* variable = ModuleVariableNaming(fileName)) {
-            line.Add("; %s names the file", variable);
-        } else {
-            line.Add("; ");
-            AddSettingOf(line, open.slot);
-            line.Add(" names the file");
-        }
+        line.Add("; ");
+        if (const char* variable = ModuleVariableNaming(fileName)) line.Add("%s", variable);
+        else AddSettingOf(line, open.slot);
+        line.Add(" names the file");
         FixedText<1024> bare;
         AddBareNameInCurrentFolder(bare, fileName);
         if (bare.Length() > 0) line.Add("; %s", bare.Text());

@@ -6,8 +6,6 @@
 #include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
 #include "core/environment_overrides.hpp"
-#include "core/open_table.hpp"
-#include "core/refusal_reasons.hpp"
 #include "core/os/text_buffer.hpp"
 #include "zemlink_tracer_front.h"
 
@@ -22,17 +20,6 @@ constexpr uint32_t kPathSize = 1024;
 // The real module behind the tracer of each slot; written only by the
 // thread that loads or unloads the slot's module.
 constinit ModuleHandle g_behind[kSlotCount] = {};
-
-// The tracer's word for the slot's kind: that of the first open of the
-// kind bits ("tcpip" for both TCP/IP opens).
-const char* KindWord(ModuleSlot slot) {
-    const uint16_t bits = kCloses[SlotIndex(slot)].kindBits;
-#define ZEM_KIND_WORD(open, kind, kindBits, ...) \
-    if (bits == (kindBits)) return kind;
-    ZEM_OPENS(ZEM_KIND_WORD)
-#undef ZEM_KIND_WORD
-    return "";
-}
 
 // Why the module goes without the tracer.
 ModuleHandle WithoutTracer(ModuleSlot slot, ModuleHandle module, const char* why) {
@@ -73,7 +60,7 @@ ModuleHandle PutTracerInFront(ModuleSlot slot, ModuleHandle module) {
     }
     const auto front = reinterpret_cast<ZemTracerFrontFn>(platform.FindEntry(tracer, ZEM_TRACER_FRONT));
     EntryAddress cells[kEntryCount] = {};
-    if (front == nullptr || front(KindWord(slot), realPath, log, cells) != 0) {
+    if (front == nullptr || front(KindOfSlot(slot).word, realPath, log, cells) != 0) {
         platform.CloseModule(tracer);
         why.Add("%s %s", tracerPath, front == nullptr ? "does not export " ZEM_TRACER_FRONT : "refused the kind");
         return WithoutTracer(slot, module, why.Text());
