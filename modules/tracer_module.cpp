@@ -14,6 +14,8 @@
 //            wireless (also with a hyphen: serial-n, tcpip-listen), or the
 //            open's name: the open the tracer stands in for (default: the
 //            one of the open entry called, serial for InitCommLink)
+//   validate = yes: also check how the application uses its links and
+//            report misuse (tracer_validation.hpp); default no
 // A relative path is taken from the tracer's own folder; a value may be in
 // double quotes. The file may be ANSI, UTF-8 or UTF-16 text, as Notepad
 // saves it; a line that sets nothing is named in the log. A build may give
@@ -62,6 +64,7 @@
 #include "core/os/spin_lock.hpp"
 #include "core/os/text_buffer.hpp"
 #include "core/os/threads.hpp"
+#include "tracer_validation.hpp"
 #include "zemlink_entries.h"
 #include "zemlink_opens.h"
 #include "zemlink_params.h"
@@ -237,6 +240,7 @@ struct Settings {
     Path module;
     Path log;
     Text<64> kind;       // as set, or empty
+    bool validate = false;
     Text<2048> problem;  // why there is no real module, or empty
     Path file;           // the settings file
     Text<1024> ignored;  // the lines of it that set nothing
@@ -302,6 +306,7 @@ void ReadSettingsLine(const char* line, const char* lineEnd, int number, Setting
     const char* value = equals != nullptr ? SkipBlanks(equals + 1, end) : end;
     DropQuotes(&value, &end);
     Path* target = nullptr;
+    if (equals != nullptr && Is(begin, keyEnd, "validate") && ReadSwitch(value, end, &settings->validate)) return;
     if (equals != nullptr && Is(begin, keyEnd, "kind")) {
         settings->kind = Text<64>();
         settings->kind.AddPart(value, end);
@@ -403,6 +408,8 @@ struct Tracer {
     bool front = false;
     Path frontModule, frontLog;
     Text<64> frontKind;
+
+    CallValidation validation;  // with settings.validate
 };
 
 // The tracer of the settings file, then one per kind the library may put
@@ -418,6 +425,8 @@ void SettingsOfFront(const Tracer& tracer, Settings* settings) {
     settings->log = tracer.frontLog;
     settings->kind.Add("%s", tracer.frontKind.Text());
     settings->file.Add("the library's ZEMLINK_TRACE");
+    if (const char* validate = zem::ReadEnvironment(kTraceValidateVariable))
+        ReadSwitch(validate, validate + strlen(validate), &settings->validate);
 }
 
 // Long enough for a refusal that names every entry.
@@ -529,13 +538,14 @@ void SetUp(Tracer& tracer, bool open) {
         tracer.logFailed = false;
         tracer.settings = fresh;
     }
+    tracer.validation.Forget();
     tracer.ready = true;
     if (!tracer.settings.ignored.Empty()) {
         NoteLine ignored = StartNote(tracer);
-        ignored.Add("%s: ignored %s, which set none of module, log, kind", tracer.settings.file.Text(),
+        ignored.Add("%s: ignored %s, which set none of module, log, kind, validate", tracer.settings.file.Text(),
                     tracer.settings.ignored.Text());
         WriteLine(tracer, ignored);
-        DebugLine("%s: ignored %s, which set none of module, log, kind", tracer.settings.file.Text(),
+        DebugLine("%s: ignored %s, which set none of module, log, kind, validate", tracer.settings.file.Text(),
                   tracer.settings.ignored.Text());
     }
     NoteLine note = StartNote(tracer);
@@ -675,15 +685,39 @@ bool IsClose(int entry) {
     return false;
 }
 
+// Validation looks at a call as it enters the real module and as it
+// leaves; what it finds goes to the log and through the debug switch.
+void Report(Tracer& tracer, const Finding& finding) {
+    if (finding.Empty()) return;
+    NoteLine note = StartNote(tracer);
+    note.Add("%s", finding.Text());
+    WriteLine(tracer, note);
+    DebugLine("%s%s%s", tracer.front ? tracer.frontKind.Text() : "", tracer.front ? ": " : "", finding.Text());
+}
+ValidatedCall EnterValidated(Tracer& tracer, int entry, uint16_t instance) {
+    const CallRole role = IsOpen(entry) ? CallRole::Open : IsClose(entry) ? CallRole::Close : CallRole::Other;
+    Finding finding;
+    const ValidatedCall call = tracer.validation.Enter(role, kEntryNames[entry], ThreadNumber(), instance, &finding);
+    Report(tracer, finding);
+    return call;
+}
+void LeaveValidated(Tracer& tracer, const ValidatedCall& call, int32_t result, uint16_t instance) {
+    Finding finding;
+    tracer.validation.Leave(call, result, instance, &finding);
+    Report(tracer, finding);
+}
+
 template <typename Fn, typename... Args>
 int32_t Forward(Tracer& tracer, int entry, Args... args) {
     SetUp(tracer, IsOpen(entry));
     Address address = nullptr;
     bool noModule = false;
+    bool validate = false;
     {
         zem::Hold<zem::SpinLock> hold(tracer.setupLock);
         address = tracer.entries[entry];
         noModule = !tracer.settings.problem.Empty();
+        validate = tracer.settings.validate;
     }
     Line line;
     AddTimeOfDay(line);
@@ -706,9 +740,11 @@ int32_t Forward(Tracer& tracer, int entry, Args... args) {
         result = ERR_NO_ENTRY;
         line.Add(" = %d; the real module lacks this entry", static_cast<int>(result));
     } else {
+        const ValidatedCall validated = validate ? EnterValidated(tracer, entry, InstanceOf(args...)) : ValidatedCall();
         const int64_t start = zem::SteadyMicroseconds();
         result = reinterpret_cast<Fn>(address)(args...);
         const int64_t took = zem::SteadyMicroseconds() - start;
+        if (validate) LeaveValidated(tracer, validated, result, InstanceOf(args...));
         line.Add(" = %d in %ld us", static_cast<int>(result), static_cast<long>(took));
         if (result != 0) {
             char text[160];

@@ -402,7 +402,7 @@ TEST(Tracer, ReadsSettingsAsWrittenAndRefusesAModuleThatLeadsBack) {
          "tracer: loaded .*[\\\\/]" + standin},
         {"a misspelt key", "modul = " + standin + "\nlog = " + kLog + "\n[tracer]\n; a comment\n", ERR_MODULE,
          "tracer: .*tools_tracer.ini: ignored line 1 \"modul = " + standin +
-             "\", which set none of module, log, kind"},
+             "\", which set none of module, log, kind, validate"},
         {"the tracer itself", "module = tools_tracer" + kSuffix + "\nlog = " + kLog + "\n", ERR_MODULE,
          "tracer: .*tools_tracer" + kSuffix + " is this tracer itself, not a real module: .*; every call answers 41"},
         {"the library", "module = " + library + "\nlog = " + kLog + "\n", ERR_MODULE,
