@@ -24,6 +24,10 @@
 
 #define ZEM_TRACER_FRONT "ZemTracerFront"
 
+/* With it, the tracers the library puts in front validate the application's
+ * use of its links when this variable holds yes, on, true or 1. */
+#define ZEM_TRACE_VALIDATE_VARIABLE "ZEMLINK_TRACE_VALIDATE"
+
 typedef void (*ZemTracerEntry)(void);
 typedef int32_t(ZEM_CALL* ZemTracerFrontFn)(const char* kind, const char* module, const char* log,
                                              ZemTracerEntry* entries);

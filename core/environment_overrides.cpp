@@ -10,6 +10,7 @@
 #include "core/os/paths.hpp"
 #include "core/os/spin_lock.hpp"
 #include "core/os/text_buffer.hpp"
+#include "zemlink_tracer_front.h"
 
 namespace zem {
 
@@ -109,6 +110,10 @@ void ReadAll(Overrides& overrides) {
         FullPathOf(log, overrides.traceLog, OVERRIDE_NAME_SIZE);
         SayInForce(TRACE_ALL_VARIABLE, log, "puts the tracer in front of every module loaded, logging to ",
                    overrides.traceLog);
+        // Read by each tracer put in front; named here with the rest.
+        if (const char* validate = ReadEnvironment(ZEM_TRACE_VALIDATE_VARIABLE); validate != nullptr && validate[0] != '\0')
+            SayInForce(ZEM_TRACE_VALIDATE_VARIABLE, validate, "is read by the tracers in front: ",
+                       "yes, on, true or 1 has them validate the application's use of its links");
     }
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "core/os/text_buffer.hpp"
+#include "zemlink_tracer_front.h"
 #include "zemlink_types.h"
 
 enum class CallRole { Open, Close, Other };
@@ -83,7 +84,7 @@ bool ReadSwitch(const char* begin, const char* end, bool* on);
 
 // With the trace of every module (ZEMLINK_TRACE), the tracers the library
 // puts in front validate when this variable holds one of the words above.
-inline constexpr char kTraceValidateVariable[] = "ZEMLINK_TRACE_VALIDATE";
+inline constexpr char kTraceValidateVariable[] = ZEM_TRACE_VALIDATE_VARIABLE;
 
 // The instance number a call carries: the handle word's instance bits for
 // an open (after the open entry wrote them), the first argument otherwise.

@@ -77,6 +77,7 @@ protected:
         for (const OverrideVariable& o : kModuleOverrides) SetVariable(o.variable, nullptr);
         SetVariable(kConfigOverride.variable, nullptr);
         SetVariable(kTraceVariable, nullptr);
+        SetVariable(kTraceValidateVariable, nullptr);
     }
     // Opens and closes the file's kind, and the name the loader was asked for.
     std::string LoadedBy(size_t file) {
@@ -167,6 +168,7 @@ TEST_F(EnvironmentOverrides, EachOverrideInForceIsWrittenOnceByTheDebugSwitch) {
     SetVariable(kModuleOverrides[0].variable, "env-serial.dll");
     SetVariable(kConfigOverride.variable, "env.ini");
     SetVariable(kTraceVariable, "trace.log");
+    SetVariable(kTraceValidateVariable, "yes");
     LoadedBy(0);
     LoadedBy(0);
     LinkHandle link = 0;
@@ -180,7 +182,8 @@ TEST_F(EnvironmentOverrides, EachOverrideInForceIsWrittenOnceByTheDebugSwitch) {
     }
     SetDebugSwitch(nullptr);
     std::remove(logFile.c_str());
-    for (const char* variable : {kModuleOverrides[0].variable, kConfigOverride.variable, kTraceVariable}) {
+    for (const char* variable :
+         {kModuleOverrides[0].variable, kConfigOverride.variable, kTraceVariable, kTraceValidateVariable}) {
         SCOPED_TRACE(variable);
         const std::string line = std::string("environment: ") + variable + "=\"";
         const size_t first = log.find(line);

@@ -22,6 +22,8 @@ inline constexpr OverrideVariable kModuleOverrides[] = {
 };
 inline constexpr OverrideVariable kConfigOverride = {"SetINIFile", "ZEMLINK_INI_FILE"};
 inline constexpr const char* kTraceVariable = "ZEMLINK_TRACE";
+// Read by the tracers put in front; the library names it with the rest.
+inline constexpr const char* kTraceValidateVariable = "ZEMLINK_TRACE_VALIDATE";
 // The longest value an override takes; a longer one is ignored.
 inline constexpr size_t kLongestOverride = 1023;
 
