@@ -133,9 +133,10 @@ void AddConfigFileHint(TextBuffer& line, const char* fileName) {
 
 }  // namespace
 
-bool DebugLogOn() { return Destination() != kOff; }
+bool DebugLogOn() { return ReasonsWanted() || Destination() != kOff; }
 
-void WriteDebugLine(const char* text) {
+void WriteDebugLine(const char* text, LineKind kind) {
+    TakeReasonLine(text, kind);
     const int destination = Destination();
     if (destination == kOff) return;
     FixedText<4200> line;
@@ -187,7 +188,7 @@ void LogModuleLoad(ModuleSlot slot, EntrySet required, const char* fileName, Mod
         }
         line.Add("; the open returns %d", ERR_MODULE);
     }
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), module == nullptr ? LineKind::Refusal : LineKind::Event);
 }
 
 void LogModuleRefused(ModuleSlot slot, EntrySet required, const char* fileName, ModuleHandle module) {
@@ -216,7 +217,7 @@ void LogModuleRefused(ModuleSlot slot, EntrySet required, const char* fileName, 
         }
     }
     line.Add("; the open returns %d", ERR_MODULE);
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), LineKind::Refusal);
 }
 
 void LogUnload(ModuleSlot slot, ModuleHandle module) {
@@ -235,7 +236,7 @@ void LogOpenResult(const OpenOperation& open, const LinkHandle* link, int32_t re
     AddResult(line, result);
     if (result == 0 && link != nullptr)
         line.Add("; handle 0x%04x", static_cast<unsigned>(HandleBits(*link) | open.kindBits));
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), result != 0 ? LineKind::Refusal : LineKind::Event);
 }
 
 int32_t LogCloseResult(const CloseOperation& close, LinkHandle link, int32_t result) {
@@ -244,7 +245,7 @@ int32_t LogCloseResult(const CloseOperation& close, LinkHandle link, int32_t res
     line.Add("%s (%s): close of handle 0x%04x returned ", EntryName(close.closeEntry), SlotWord(close.slot),
              static_cast<unsigned>(static_cast<uint16_t>(link)));
     AddResult(line, result);
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), result != 0 ? LineKind::Refusal : LineKind::Event);
     return result;
 }
 
@@ -257,7 +258,7 @@ int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link) {
     line.Add(": no %s link is open, so no module of the kind is loaded whose close could be called (a link closed "
              "twice, or a handle no open returned)",
              SlotWord(close.slot));
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), LineKind::Refusal);
     return ERR_MODULE;
 }
 
@@ -268,7 +269,7 @@ int32_t LogCloseOfNoKind(LinkHandle link) {
     AddResult(line, ERR_BAD_HANDLE);
     line.Add(": its kind bits 0x%04x name no kind, so no close is called",
              static_cast<unsigned>(KindOf(link)));
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), LineKind::Refusal);
     return ERR_BAD_HANDLE;
 }
 
@@ -280,7 +281,7 @@ void LogRefusedName(const char* setting, const char* name, size_t longest, const
     else line.Add("a name longer than %u characters, \"%.*s...\"", static_cast<unsigned>(longest),
                   static_cast<int>(longest), name);
     line.Add("; the name stays \"%s\"", current);
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), LineKind::Refusal);
 }
 
 void LogConfigDevice(int16_t device, const char* fileName, const AdapterConfig& config, const ConfigTrace& trace) {
@@ -304,7 +305,7 @@ void LogConfigDevice(int16_t device, const char* fileName, const AdapterConfig& 
                  config.ParamString, ConfigKindWord(config.ConfigKind),
                  kConfigOpens[config.ConfigKind].operation->name);
     }
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), trace.result != 0 ? LineKind::Refusal : LineKind::Event);
 }
 
 void LogRedirect(int device, bool onChain, int32_t result) {

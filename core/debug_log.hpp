@@ -16,6 +16,7 @@
 #include "core/entry_set.hpp"
 #include "core/link_handle.hpp"
 #include "core/platform.hpp"
+#include "core/reason_sink.hpp"
 
 namespace zem {
 
@@ -24,11 +25,13 @@ struct CloseOperation;
 struct AdapterConfig;
 struct ConfigTrace;
 
-// Whether the switch is on; the first call reads the environment.
+// Whether anyone takes the lines: the switch is on (the first call reads
+// the environment) or the application takes them (reason_sink.hpp).
 bool DebugLogOn();
 
-// Writes one line "zemlink: <text>" when the switch is on.
-void WriteDebugLine(const char* text);
+// Writes one line "zemlink: <text>" when the switch is on, and hands it to
+// the application's reasons.
+void WriteDebugLine(const char* text, LineKind kind = LineKind::Event);
 
 // A load just made by the open of slot with its required set: the name as
 // set and the file loaded, or (module null) the loader's reason.
