@@ -14,8 +14,8 @@
  *     the calling thread, read after the call that failed.
  *
  * Unused, they change nothing: the library makes no line unless the switch
- * is set, a callback is registered or last reasons are kept. Forwarded
- * calls never make lines.
+ * is set, a callback is registered or last reasons are kept. A forwarded
+ * call makes a line only when the library refuses it itself.
  */
 #ifndef ZEMLINK_REASONS_H
 #define ZEMLINK_REASONS_H

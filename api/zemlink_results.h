@@ -36,7 +36,8 @@
     X(ERR_NO_ENTRY,      "the module of the link's kind is not loaded or lacks this entry")     \
     X(ERR_NOT_SUPPORTED, "the operation is never available for links of this kind")            \
     X(ERR_KIND_MISMATCH, "the handle is of another kind than this close")                       \
-    X(ERR_BAD_HANDLE,    "the handle's kind bits name no kind that this operation serves")      \
+    X(ERR_BAD_HANDLE,    "this operation is not served for links of the handle's kind, or "     \
+                         "the handle's kind bits name no kind")                                 \
     X(ERR_BAD_CONFIG,    "the configuration has no usable entry for the device, or the "        \
                          "configuration file name is too long")                                 \
     X(ERR_MODULE,        "the device module did not load, lacks a required entry, or its file " \

@@ -7,12 +7,6 @@ set(ZEM_LAYER_RULES
   "core|links/ forward/ tools/ modules/|"
   "platform|links/ forward/ tools/ modules/|"
   "modules|core/ links/ forward/ tools/|core/os/")
-# KNOWN EXEMPTIONS, to be emptied: includes that break a rule today and are
-# being taken out. Each: the file | the header it includes.
-set(ZEM_LAYER_EXEMPTIONS
-  "core/debug_log.cpp|links/adapter_config.hpp"
-  "core/debug_log.cpp|links/config_links.hpp"
-  "core/refusal_reasons.cpp|links/adapter_config.hpp")
 
 function(zem_check_layers root)
   set(faults "")
@@ -42,7 +36,7 @@ function(zem_check_layers root)
             set(reach "")
           endif()
         endforeach()
-        if(reach AND NOT "${source}|${header}" IN_LIST ZEM_LAYER_EXEMPTIONS)
+        if(reach)
           list(APPEND faults "${source} includes ${header}: ${layer}/ must not include ${reach}")
         endif()
       endforeach()

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/module_lifecycle.hpp"
 
-#include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
+#include "core/lifecycle_log.hpp"
 
 namespace zem {
 
@@ -42,13 +42,16 @@ bool LockSettled(ModuleSlot slot) {
     return state.changing == 0;
 }
 
-// Loads fileName, fills the slot's row and checks it against required;
-// the caller is the slot's changing thread and holds no lock, for the
-// loader runs the module's initialisation. The module, or null when it did
-// not load or was refused.
-ModuleHandle LoadChecked(ModuleSlot slot, const char* fileName, EntrySet required) {
+// Loads fileName for open, fills the slot's row and checks it against the
+// open's required set; the caller is the slot's changing thread and holds
+// no lock, for the loader runs the module's initialisation. The module, or
+// null when it did not load or was refused.
+ModuleHandle LoadChecked(const OpenOperation& open, const char* fileName) {
+    const ModuleSlot slot = open.slot;
+    const EntrySet& required = open.required;
+    LogLoadStart(open, fileName);
     const ModuleHandle module = CurrentPlatform().OpenModule(fileName);
-    LogModuleLoad(slot, required, fileName, module);
+    LogModuleLoad(open, fileName, module);
     if (module == nullptr) return nullptr;
     LoadEntryRow(slot, module);
 
@@ -58,7 +61,7 @@ ModuleHandle LoadChecked(ModuleSlot slot, const char* fileName, EntrySet require
         accepted = !required.Contains(id) || ReadCell(slot, id) != nullptr;
     }
     if (accepted) return module;
-    LogModuleRefused(slot, required, fileName, module);
+    LogModuleRefused(open, fileName, module);
     LogUnload(slot, module);
     ClearEntryRow(slot);
     CurrentPlatform().CloseModule(module);
@@ -99,7 +102,7 @@ SlotVisit::SlotVisit(const OpenOperation& open, ModuleFile file, bool countAhead
         // The name is read only when it is about to be loaded.
         ModuleName fileName;
         CopyModuleName(file, fileName);
-        const ModuleHandle module = LoadChecked(slot_, fileName, open.required);
+        const ModuleHandle module = LoadChecked(open, fileName);
         lock.lock();
         state.changing = 0;
         state.module = module;
@@ -120,6 +123,7 @@ SlotVisit::SlotVisit(const CloseOperation& close) : slot_(close.slot) {
     // close answers as on a slot without a module.
     LockSettled(slot_);
     if (state.openCount > 0) --state.openCount;
+    linksCounted_ = state.openCount;
     entry_ = ReadCell(slot_, close.closeEntry);
     if (entry_ != nullptr) {
         inside_ = true;
@@ -178,7 +182,8 @@ int32_t RunClose(const CloseOperation& close, LinkHandle link) {
     SlotVisit visit(close);
     if (visit.refusal() != 0) return LogCloseWithoutModule(close, link);
 
-    const int32_t result = LogCloseResult(close, link, reinterpret_cast<CloseEntry>(visit.entry())(InstanceOf(link)));
+    const int32_t result = reinterpret_cast<CloseEntry>(visit.entry())(InstanceOf(link));
+    LogModuleClose(close, link, result, visit.linksCounted());
     visit.Closed(result);
     return result;
 }

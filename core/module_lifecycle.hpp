@@ -78,6 +78,8 @@ public:
     // The number of links of the kind counted open once this open
     // succeeds, itself included (countAhead).
     int64_t countWithThis() const { return countWithThis_; }
+    // A close: the links of the kind counted once it lowered the count.
+    int64_t linksCounted() const { return linksCounted_; }
 
     // The open entry returned 0: the link is counted.
     void Opened();
@@ -91,6 +93,7 @@ private:
     EntryAddress entry_ = nullptr;
     int32_t refusal_ = 0;
     int64_t countWithThis_ = 0;
+    int64_t linksCounted_ = 0;
     bool countAhead_ = false;
     bool inside_ = false;
 };

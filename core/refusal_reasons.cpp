@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/platform.hpp"
-#include "links/adapter_config.hpp"
 
 namespace zem {
 
@@ -41,10 +40,12 @@ const char* SlotWord(ModuleSlot slot) {
     return kWords[SlotIndex(slot)];
 }
 
-const char* ConfigKindWord(int32_t configKind) {
-    constexpr const char* kWords[kConfigKindCount] = {"serial",   "PC card",  "TCP/IP",  "USB",
-                                                      "serial H", "serial N", "wireless"};
-    return configKind >= 0 && configKind < kConfigKindCount ? kWords[configKind] : "none";
+bool HasFolder(const char* fileName) {
+#if defined(_WIN32)
+    return strpbrk(fileName, "\\/:") != nullptr;
+#else
+    return strchr(fileName, '/') != nullptr;
+#endif
 }
 
 void AddMachineMismatch(TextBuffer& out, const ModuleMachine& module) {
@@ -99,7 +100,7 @@ void AddBareNameInCurrentFolder(TextBuffer& out, const char* fileName) {
     (void)out;
     (void)fileName;
 #else
-    if (fileName[0] == '\0' || strchr(fileName, '/') != nullptr || ProbeFile(fileName) != FileState::Readable) return;
+    if (fileName[0] == '\0' || HasFolder(fileName) || ProbeFile(fileName) != FileState::Readable) return;
     out.Add("the current folder holds \"%s\", but a name without a folder is looked for only on the loader's "
             "search path: write \"./%s\"",
             fileName, fileName);
@@ -112,51 +113,6 @@ void AddInterposition(TextBuffer& out, const char* entries) {
             "build) sends them to the library's exports of the same names; link the module with -Wl,-Bsymbolic "
             "(zemlink_add_module does) or call the entries through functions of its own",
             entries);
-}
-
-void AddConfigRefusal(TextBuffer& out, const ConfigTrace& t, int device) {
-    const char* key = t.key != nullptr ? t.key : "";
-    switch (t.reason) {
-        case ConfigReason::Ok: return;
-        case ConfigReason::KeyMissing:
-            if (t.entry == ConfigEntry::Device && t.replaced)
-                out.Add("the device parameters hold \"DI\", and the replacement, key \"ZEMParams\" of [%s], is "
-                        "missing",
-                        t.section);
-            else if (t.entry == ConfigEntry::Device)
-                out.Add("no adapter entry (key \"ZEMParams\" of [ZEMInformation%d] is missing), and the device "
-                        "entry [%s] lacks key \"%s\"",
-                        device, t.section, key);
-            else
-                out.Add("key \"%s\" of [%s] is missing", key, t.section);
-            return;
-        case ConfigReason::NoKindInDescription:
-            out.Add("the device description \"%s\" holds none of the kind words COM, ISA, PC_CARD, TCP/IP, USB",
-                    t.text);
-            return;
-        case ConfigReason::NoKindWord:
-            out.Add("the parameter string \"%s\" holds no kind word: COM, ISA, PC_CARD or TCP/IP (USB also counts "
-                    "in a device description)",
-                    t.text);
-            return;
-        case ConfigReason::NoPortName:
-            out.Add("the parameter string \"%s\" names no port: the number behind \"COM\" is 9 or less and none "
-                    "of COM1 to COM9 occurs",
-                    t.text);
-            return;
-        case ConfigReason::KeywordMissing:
-            if (strcmp(key, "0x") == 0) out.Add("a PC card entry needs \"0x\" and the card's hexadecimal value");
-            else if (strcmp(key, "IP=") == 0) out.Add("a TCP/IP entry needs \"IP=\" and the dotted address");
-            else out.Add("a TCP/IP entry needs \"PORT=\" in the same string as \"IP=\"");
-            return;
-        case ConfigReason::ScanMismatch: {
-            const char* format = strcmp(key, "0x") == 0    ? "a hexadecimal number, one separator, a decimal number"
-                                 : strcmp(key, "IP=") == 0 ? "a dotted address such as 10.0.0.2"
-                                                           : "a decimal number";
-            out.Add("the text behind \"%s\", \"%s\", is not %s", key, t.text, format);
-            return;
-        }
-    }
 }
 
 }  // namespace zem

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// Every reason the library gives for refusing a module or a configured
-// device, worded once: the debug log writes them and the inspector shows
-// them. Each is written into a fixed buffer, so that the library's log
-// allocates nothing.
+// Every reason the library gives for refusing a module, worded once: the
+// debug log writes them and the inspector shows them (the configuration
+// reader's are in links/config_reasons.hpp). Each is written into a fixed
+// buffer, so that the library's log allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,13 @@
 
 namespace zem {
 
-struct ConfigTrace;
-
-// The kind of a slot, and of a configuration entry's ConfigKind ("none"
-// for a number no kind has), in words.
+// The kind of a slot in words.
 const char* SlotWord(ModuleSlot slot);
-const char* ConfigKindWord(int32_t configKind);
+
+// Whether a file name has a folder part, and so leads to a file we can read
+// ourselves (a name without one is searched for by the loader's or the
+// profile reader's own rules, which we do not repeat).
+bool HasFolder(const char* fileName);
 
 // "a 64-bit module; this library is 32-bit", and the like; nothing when the
 // two are the same.
@@ -53,8 +54,5 @@ void AddBareNameInCurrentFolder(TextBuffer& out, const char* fileName);
 // The entries a module calls through the dynamic linker although it
 // defines them itself (names separated by ", "), with the fix.
 void AddInterposition(TextBuffer& out, const char* entries);
-
-// Why the configuration reader refused device (trace as it left it).
-void AddConfigRefusal(TextBuffer& out, const ConfigTrace& trace, int device);
 
 }  // namespace zem

@@ -2,7 +2,7 @@
 // The nine file-name settings. Each only stores the name; the open that
 // next loads a module of the kind, or the next InitZEM, reads it. A refusal
 // is logged with the name that stays.
-#include "core/debug_log.hpp"
+#include "core/lifecycle_log.hpp"
 #include "core/module_names.hpp"
 #include "zemlink.h"
 

@@ -10,6 +10,7 @@
 
 #include "core/entry_table.hpp"
 #include "core/link_handle.hpp"
+#include "forward/refusal_log.hpp"
 #include "forward/routes.hpp"
 
 namespace zem {
@@ -26,9 +27,10 @@ template <EntryId id, const Route& route, typename... Args>
     const RouteOutcome outcome = route.outcomes[KindIndex(KindOf(link))];
     // A refused kind never reaches the table, loaded module or not. Refusals
     // and empty cells are the rare paths, so the call itself runs straight
-    // through to the module without a taken branch.
+    // through to the module without a taken branch. A refusal's debug line
+    // is written out of line, on the refusal path alone.
     if (outcome.IsRefusal()) [[unlikely]]
-        return outcome.value;
+        return LogForwardRefusal(EntryIndex(id), HandleBits(link), outcome.value);
     const EntryFn<id> entry = Entry<id>(outcome.value);
     if (entry == nullptr) [[unlikely]]
         return ERR_NO_ENTRY;

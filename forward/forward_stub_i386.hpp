@@ -6,7 +6,8 @@
 // stack: the handle word becomes the instance number and each narrow word
 // its low bits, the full words stay as pushed. Then it jumps to the entry,
 // which takes the same words and removes them itself. Scratch registers
-// only; a refusal returns its code and removes the words. The words are
+// only; a refusal has its debug line written (a plain call, the words
+// still in place), returns its code and removes the words. The words are
 // the called function's own, so that rewriting narrow ones before a
 // refusal harms nothing.
 #pragma once
@@ -16,6 +17,7 @@
 #include <type_traits>
 
 #include "core/entry_table.hpp"
+#include "forward/refusal_log.hpp"
 #include "forward/routes.hpp"
 
 namespace zem::stub {
@@ -75,11 +77,18 @@ struct Shape<int32_t(ZEM_CALL*)(uint16_t, P...)> {
         "andl %[instanceMask], 4(%%esp)\n\t"                                                       \
         "jmp *%%eax\n"                                                                             \
         "2:\n\t"                                                                                   \
-        "movl %[noEntry], %%eax\n"                                                                 \
+        "movl %[noEntry], %%eax\n\t"                                                               \
+        "ret %[argumentBytes]\n"                                                                   \
         "1:\n\t"                                                                                   \
+        "pushl %%eax\n\t"                                                                          \
+        "pushl 8(%%esp)\n\t"                                                                       \
+        "pushl %[entryIndex]\n\t"                                                                  \
+        "call %c[log]\n\t"                                                                         \
+        "addl $12, %%esp\n\t"                                                                      \
         "ret %[argumentBytes]"                                                                     \
         :                                                                                          \
         : [outcomes] "i"(route.outcomes), [cells] "i"(&zem::g_entryCells[zem::EntryIndex(id)][0]), \
+          [entryIndex] "i"(zem::EntryIndex(id)), [log] "i"(&zem::LogForwardRefusal),             \
           [lastSlot] "i"(zem::kSlotCount - 1), [instanceMask] "i"(INSTANCE_MASK),                  \
           [noEntry] "i"(ERR_NO_ENTRY), [argumentBytes] "i"(StubShape::kArgumentBytes),             \
           [width0] "i"(StubShape::NarrowWidth<0>()), [width1] "i"(StubShape::NarrowWidth<1>()),    \

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/debug_log.hpp"
 #include "core/module_names.hpp"
+#include "links/config_log.hpp"
 
 namespace zem {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "links/usb_link.hpp"
 
-#include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
+#include "core/lifecycle_log.hpp"
 #include "core/module_lifecycle.hpp"
 
 extern "C" {

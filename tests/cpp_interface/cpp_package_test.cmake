@@ -45,7 +45,7 @@ expect("${out}" "Link::Serial COM2 +-> 0 \\(success\\)\n  handle 0x0001: serial 
 expect("${out}" "Link::FromConfig +-> 0 \\(success\\)\n  handle 0x400[0-9]: serial H link, instance [0-9]\n"
   "open from the configuration")
 expect("${out}" "  LoadZEMBuffer +-> 0 \\(success\\)" "a call with the address of a record")
-expect("${out}" "LoadMailBoxExt on the serial link +-> 33 \\(the handle's kind bits name no kind that this operation serves\\)"
+expect("${out}" "LoadMailBoxExt on the serial link +-> 33 \\(this operation is not served for links of the handle's kind, or the handle's kind bits name no kind\\)"
   "a refusal of the library in words")
 expect("${out}" "Link::FromConfig\\(9\\) +-> 15 \\(the configuration's serial parameter string names no port\\)"
   "a configuration refusal in words")

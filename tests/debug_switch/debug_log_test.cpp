@@ -15,6 +15,7 @@
 #include "tests/support/debug_switch.hpp"
 #include "tests/support/module_files.hpp"
 #include "tests/support/foreign_headers.hpp"
+#include "tests/support/run_program.hpp"
 #include "zemlink.h"
 
 namespace zem::test {
@@ -24,6 +25,13 @@ class DebugLog : public DebugLogFile {
 protected:
     DebugLog() : DebugLogFile("debug_log_test.log") {}
 };
+
+// A handle as the lines write it: "0x0002".
+std::string HandleText(LinkHandle link) {
+    char text[8];
+    snprintf(text, sizeof(text), "0x%04x", static_cast<unsigned>(static_cast<uint16_t>(link)));
+    return text;
+}
 
 int32_t OpenSerial(const std::string& module) {
     EXPECT_EQ(SetSerialDLL(module.c_str()), 0);
@@ -105,7 +113,9 @@ TEST_F(DebugLog, FollowsALinkFromLoadToUnload) {
     // No module of the kind is loaded any more.
     EXPECT_EQ(RestoreCommLink(link), ERR_MODULE);
     const std::string log = ReadLog();
-    ExpectHas(log, "zemlink: InitCommLink (serial): loaded module \"" + module + "\" from ");
+    // The line before the load comes first, then what the loader made of it.
+    ExpectHas(log, "zemlink: InitCommLink (serial): loading module \"" + module + "\"\n"
+                   "zemlink: InitCommLink (serial): loaded module \"" + module + "\" from ");
     ExpectHas(log, "zemlink: InitCommLink (serial): the module's open returned 0 (success); handle 0x0001\n");
     ExpectHas(log, "zemlink: RestoreCommLink (serial): close of handle 0x1001 returned 32 (the handle is of another "
                    "kind than this close)\n");
@@ -115,7 +125,101 @@ TEST_F(DebugLog, FollowsALinkFromLoadToUnload) {
     // Each event is one line.
     size_t lines = 0;
     for (char c : log) lines += c == '\n';
-    EXPECT_EQ(lines, 6u) << log;
+    EXPECT_EQ(lines, 7u) << log;
+}
+
+// The stand-in answers a close of an instance it already let go with 90;
+// the count is lowered all the same. Links opened, then the first closed
+// twice.
+TEST_F(DebugLog, ARefusedCloseSaysTheLinkIsNoLongerCountedAllTheSame) {
+    const std::string module = ModulePath("zemlink_standin");
+    const std::string consequence =
+        "; if this link had been closed before, the count is now one below the serial links really open, so the "
+        "close that takes it to 0 unloads the module while a serial link is still open, whose calls then return 19\n";
+    struct Case {
+        int links;
+        std::string counted;
+    } cases[] = {
+        {2, "returned 90 (result of the device module: 90): the module refused the close, but the link is no longer "
+            "counted all the same (no serial link is counted now), and the module stays loaded until a close it "
+            "accepts"},
+        {3, "returned 90 (result of the device module: 90): the module refused the close, but the link is no longer "
+            "counted all the same (1 serial link still counted), and the module stays loaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.links);
+        ASSERT_EQ(SetSerialDLL(module.c_str()), 0);
+        std::vector<LinkHandle> links(c.links);
+        uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
+        for (LinkHandle& link : links) ASSERT_EQ(InitCommLink(&link, block), 0);
+        ClearLog();
+        EXPECT_EQ(RestoreCommLink(links[0]), 0);
+        EXPECT_EQ(RestoreCommLink(links[0]), STANDIN_NOT_OPEN);
+        const std::string log = ReadLog();
+        const std::string head = "zemlink: RestoreCommLink (serial): close of handle " + HandleText(links[0]) + " ";
+        ExpectHas(log, head + "returned 0 (success)\n");
+        ExpectHas(log, head + c.counted + consequence);
+        // The accepted close says nothing of the kind.
+        EXPECT_EQ(log.find("refused the close"), log.rfind("refused the close")) << log;
+        for (size_t i = 1; i < links.size(); ++i) RestoreCommLink(links[i]);
+        EXPECT_FALSE(IsModuleLoaded(module));
+    }
+}
+
+// A call the route refuses before any module is asked says why; one that
+// reaches a module, or finds no module of its kind, writes nothing.
+TEST_F(DebugLog, NamesAForwardedCallNotServedForItsKind) {
+    const std::string badHandle = "33 (this operation is not served for links of the handle's kind, or the "
+                                  "handle's kind bits name no kind)";
+    struct Case {
+        const char* call;
+        int32_t (*run)();
+        int32_t result;
+        std::string line;
+    } cases[] = {
+        {"LoadMailBoxExt", [] { return LoadMailBoxExt(0x0002, 0); }, ERR_BAD_HANDLE,
+         "zemlink: LoadMailBoxExt: handle 0x0002 refused with " + badHandle +
+             ": this operation is not served for serial links\n"},
+        {"SetBaudRate", [] { return SetBaudRate(static_cast<LinkHandle>(0x8003), 4); }, ERR_BAD_HANDLE,
+         "zemlink: SetBaudRate: handle 0x8003 refused with " + badHandle +
+             ": this operation is not served for PC card links\n"},
+        {"TransmitMailBox", [] { return TransmitMailBox(0x3001, 0); }, ERR_NOT_SUPPORTED,
+         "zemlink: TransmitMailBox: handle 0x3001 refused with 26 (the operation is never available for links of "
+         "this kind): this operation is not served for serial N links\n"},
+        {"InitDataLink", [] { return InitDataLink(0x6001, 0); }, ERR_BAD_HANDLE,
+         "zemlink: InitDataLink: handle 0x6001 refused with " + badHandle + ": its kind bits 0x6000 name no kind\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ClearLog();
+        EXPECT_EQ(c.run(), c.result);
+        EXPECT_EQ(ReadLog(), c.line);
+    }
+
+    const std::string module = ModulePath("zemlink_standin");
+    ASSERT_EQ(SetSerialDLL(module.c_str()), 0);
+    LinkHandle link = 0;
+    uint8_t block[ZEM_LINK_PARAMS_SIZE] = {1};
+    ASSERT_EQ(InitCommLink(&link, block), 0);
+    ClearLog();
+    EXPECT_EQ(InitDataLink(link, 0), 0);
+    EXPECT_EQ(InitDataLink(static_cast<LinkHandle>(KIND_USB | 1), 0), ERR_NO_ENTRY);
+    EXPECT_EQ(ReadLog(), "");
+    EXPECT_EQ(RestoreCommLink(link), 0);
+}
+
+// The line before a load is written before the loader runs the module's
+// initialisation: a module that ends the process there is the last thing
+// named.
+TEST_F(DebugLog, NamesAModuleThatEndsTheProcessWhileItLoads) {
+    const std::string module = ModulePath("debug_exiting_module");
+    const ProgramRun run = RunProgram("zemlink_debug_open_app", {logFile_, module});
+    EXPECT_EQ(run.exitCode, 7) << run.out << run.err;
+    EXPECT_EQ(run.out, "") << "the open returned";
+    const std::string log = ReadLog();
+    const std::string last = "zemlink: InitCommLink (serial): loading module \"" + module + "\"\n";
+    ASSERT_GE(log.size(), last.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
 }
 
 TEST_F(DebugLog, NamesTheConfigurationsReasonAndTheRedirect) {
@@ -154,7 +258,10 @@ TEST_F(DebugLog, WritesToStandardErrorWithOneAndNothingWhenUnsetEmptyOrZero) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(OpenSerial(missing), ERR_MODULE);
     const std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(written.rfind("zemlink: InitCommLink (serial): cannot load module \"" + missing + "\": ", 0), 0u)
+    EXPECT_EQ(written.rfind("zemlink: InitCommLink (serial): loading module \"" + missing + "\"\n"
+                            "zemlink: InitCommLink (serial): cannot load module \"" + missing + "\": ",
+                            0),
+              0u)
         << written;
 
     for (const char* off : {static_cast<const char*>(nullptr), "", "0"}) {

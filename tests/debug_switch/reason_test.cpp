@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -261,11 +262,29 @@ TEST_F(Reasons, TheCppErrorCarriesTheReason) {
         EXPECT_NE(std::string(e.what()).find(e.code().message()), std::string::npos) << e.what();
     }
 #endif
-    // A forwarded call makes no line, refused or not.
+}
+
+// A forwarded call that reaches the module makes no line; one the library
+// refuses itself is a refusal like any other.
+TEST_F(Reasons, OnlyARefusedForwardMakesALine) {
+    ASSERT_EQ(::SetSerialDLL(ModulePath("zemlink_standin").c_str()), 0);
+    LinkHandle link = 0;
+    SerialParams params{};
+    ASSERT_EQ(InitCommLink(&link, &params), 0);
     listener.Take();
-    zem::Link empty;
-    EXPECT_EQ(empty.InitDataLink(0), zem::errc::bad_handle);
+    EXPECT_EQ(InitDataLink(link, 0), 0);
     EXPECT_TRUE(listener.Take().empty());
+    EXPECT_EQ(ReadLastReason(nullptr, 0), 0);
+
+    EXPECT_EQ(LoadMailBoxExt(link, 0), ERR_BAD_HANDLE);
+    const std::string reason = LastReason();
+    char head[64];
+    snprintf(head, sizeof(head), "LoadMailBoxExt: handle 0x%04x refused with 33", static_cast<unsigned>(link));
+    EXPECT_EQ(reason.rfind(head, 0), 0u) << reason;
+    const std::vector<Heard> heard = listener.Take();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].line, reason);
+    EXPECT_EQ(RestoreCommLink(link), 0);
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/entry_table.hpp"
 #include "forward/forwarded_entries.hpp"
+#include "tests/support/debug_switch.hpp"
 #include "tests/support/expected_forwarders.hpp"
 #include "tests/support/fake_platform.hpp"
 #include "tests/support/stack_call.hpp"
@@ -122,19 +125,33 @@ TEST_F(ForwardedWords, ReachTheEntryAsTheInstanceAndEachArgumentAtItsWidth) {
 // the route (a value that names no kind, a kind the forwarder does not
 // serve) and, for a kind it serves, the empty cell. The forwarder's own
 // answers, with the arguments removed as on the way in.
+// With the debug switch on, each refusal of the route also writes its line
+// on the way out.
 TEST_F(ForwardedWords, RefusalsRemoveTheArgumentsAsCallsDo) {
-    for (const Forwarder& f : kForwarders) {
-        const expected::Forwarder& want = ExpectedOf(f);
-        const size_t count = 1 + expected::WidthsOf(want).size();
-        std::vector<Word> words(kWords, kWords + count - 1);
-        words.insert(words.begin(), 0);
-        for (int kind = 0; kind < 16; ++kind) {
-            SCOPED_TRACE(std::string(f.name) + " on kind value " + std::to_string(kind));
-            words[0] = HandleWord(static_cast<uint16_t>(kind << 12));
-            const int outcome = expected::OutcomeOf(want, kind);
-            EXPECT_EQ(Call(f.fn, words.data(), count), expected::IsSlot(outcome) ? ERR_NO_ENTRY : outcome);
+    const char* const logFile = "forward_words_test.log";
+    for (const char* debugSwitch : {static_cast<const char*>(nullptr), logFile}) {
+        SCOPED_TRACE(debugSwitch != nullptr ? "debug switch on" : "debug switch off");
+        SetDebugSwitch(debugSwitch);
+        for (const Forwarder& f : kForwarders) {
+            const expected::Forwarder& want = ExpectedOf(f);
+            const size_t count = 1 + expected::WidthsOf(want).size();
+            std::vector<Word> words(kWords, kWords + count - 1);
+            words.insert(words.begin(), 0);
+            for (int kind = 0; kind < 16; ++kind) {
+                SCOPED_TRACE(std::string(f.name) + " on kind value " + std::to_string(kind));
+                words[0] = HandleWord(static_cast<uint16_t>(kind << 12));
+                const int outcome = expected::OutcomeOf(want, kind);
+                EXPECT_EQ(Call(f.fn, words.data(), count), expected::IsSlot(outcome) ? ERR_NO_ENTRY : outcome);
+            }
         }
     }
+    SetDebugSwitch(nullptr);
+    std::ifstream log(logFile);
+    std::string first;
+    EXPECT_TRUE(std::getline(log, first)) << "no refusal was logged";
+    EXPECT_NE(first.find(" refused with "), std::string::npos) << first;
+    log.close();
+    std::remove(logFile);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/platform.hpp"
 #include "links/config_links.hpp"
+#include "links/config_reasons.hpp"
 #include "links/usb_link.hpp"
 #include "core/refusal_reasons.hpp"
 #include "tools/inspect/config_read_ahead.hpp"

@@ -7,6 +7,7 @@
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
 #include "links/config_links.hpp"
+#include "links/config_reasons.hpp"
 #include "tools/inspect/names.hpp"
 #include "tools/inspect/near_misses.hpp"
 

@@ -13,6 +13,7 @@
 #include "core/refusal_reasons.hpp"
 #include "core/text_buffer.hpp"
 #include "links/config_keywords.hpp"
+#include "links/config_reasons.hpp"
 #include "tools/inspect/config_warnings.hpp"
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/names.hpp"

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: Apache-2.0
+// Why the configuration reader refused a device, worded once: the debug
+// log writes it and the inspector shows it. Written into a fixed buffer,
+// so that the library's log allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text_buffer.hpp"
+#include "links/adapter_config.hpp"
+
+namespace zem {
+
+// The kind of a configuration entry's ConfigKind in words ("none" for a
+// number no kind has).
+const char* ConfigKindWord(int32_t configKind);
+
+// Why the configuration reader refused device (trace as it left it).
+void AddConfigRefusal(TextBuffer& out, const ConfigTrace& trace, int device);
+
+}  // namespace zem
