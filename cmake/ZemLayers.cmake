@@ -4,6 +4,7 @@
 # Each rule: the layer's folder | the folders it must not include | the
 # folders among those it may include after all.
 set(ZEM_LAYER_RULES
+  "core/os|core/ links/ forward/ tools/ modules/ platform/|core/os/"
   "core|links/ forward/ tools/ modules/|"
   "platform|links/ forward/ tools/ modules/|"
   "modules|core/ links/ forward/ tools/|core/os/")

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The debug switch ZEMLINK_DEBUG: unset, the library writes nothing; "1",
-// one line per event to standard error (and, on Windows, to the debugger);
-// any other value, the name of a file each line is appended to. The
-// environment is read once, at the first event that could be logged.
+// The library's debug switch ZEMLINK_DEBUG, written through the OS layer
+// (core/os/debug_switch.hpp says what its values mean and how a line
+// looks), the same code the modules we ship write with. The environment
+// is read once, at the first event that could be logged.
 //
 // This is the writer only: each layer words its own events (the module
 // lifecycle's in core/lifecycle_log.hpp, the configuration reader's in
@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
+#include "core/os/text_buffer.hpp"
 #include "core/reason_sink.hpp"
-#include "core/text_buffer.hpp"
 
 namespace zem {
 

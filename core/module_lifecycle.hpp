@@ -21,7 +21,7 @@
 
 #include "core/open_table.hpp"
 #include "core/platform.hpp"
-#include "core/spin_lock.hpp"
+#include "core/os/spin_lock.hpp"
 
 namespace zem {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/spin_lock.hpp"
+#include "core/os/spin_lock.hpp"
 
 namespace zem {
 

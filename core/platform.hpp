@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "core/os/module_loader.hpp"
+
 namespace zem {
 
-using ModuleHandle = void*;      // null: no module
-using EntryAddress = void (*)(); // null: the module lacks the entry
 
 struct VersionInfo {
     uint32_t platformId = 0;
@@ -69,23 +69,6 @@ protected:
 
 Platform& OsPlatform();
 
-// Gives the processor to another thread for a moment: what a lock waits
-// with first.
-void YieldToOtherThreads();
-// Sleeps about a millisecond (on Windows, to the next tick of the system
-// clock): what a lock waits with once yielding has not freed it.
-void SleepBriefly();
-// A clock in milliseconds that wraps round; only differences count.
-uint32_t MillisecondsNow();
-
-// Hands one line of the debug log to the system's debugger as well
-// (OutputDebugStringA on Windows; nothing elsewhere).
-void SendToDebugger(const char* line);
-// A number for the calling thread, never 0, that no other running thread has.
-uintptr_t CurrentThreadId();
-// A relative file name as a path from the current folder of now; the name
-// as it is when it has a full path already or the path does not fit.
-void FullPathOf(const char* fileName, char* out, uint32_t size);
 
 // What a file name leads to, for the debug log's hints. The probe never
 // waits: a pipe without a writer answers at once.

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/spin_lock.hpp"
+#include "core/os/escape.hpp"
+#include "core/os/spin_lock.hpp"
+#include "core/os/text_buffer.hpp"
 #include "core/thread_slot.hpp"
 #include "zemlink_reasons.h"
 
@@ -75,9 +77,16 @@ bool ReasonsWanted() {
     return g_hasCallback.load(std::memory_order_acquire) || g_keep.load(std::memory_order_acquire);
 }
 
-void TakeReasonLine(const char* text, LineKind kind) {
-    if (kind == LineKind::Refusal && g_keep.load(std::memory_order_acquire)) Keep(text);
-    if (!g_hasCallback.load(std::memory_order_acquire)) return;
+void TakeReasonLine(const char* raw, LineKind kind) {
+    const bool keep = kind == LineKind::Refusal && g_keep.load(std::memory_order_acquire);
+    const bool call = g_hasCallback.load(std::memory_order_acquire);
+    if (!keep && !call) return;
+    // Escaped as the switch writes it: the application may show it raw.
+    FixedText<kReasonSize> escaped;
+    AddEscaped(escaped, raw);
+    const char* text = escaped.Text();
+    if (keep) Keep(text);
+    if (!call) return;
     Callback callback;
     {
         const Hold<SpinLock> hold(g_callbackLock);

@@ -40,14 +40,6 @@ const char* SlotWord(ModuleSlot slot) {
     return kWords[SlotIndex(slot)];
 }
 
-bool HasFolder(const char* fileName) {
-#if defined(_WIN32)
-    return strpbrk(fileName, "\\/:") != nullptr;
-#else
-    return strchr(fileName, '/') != nullptr;
-#endif
-}
-
 void AddMachineMismatch(TextBuffer& out, const ModuleMachine& module) {
     const ModuleMachine self = ThisLibraryMachine();
     if (SameMachine(module, self)) return;

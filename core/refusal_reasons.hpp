@@ -11,17 +11,13 @@
 #include "core/link_handle.hpp"
 #include "core/module_header.hpp"
 #include "core/platform.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/paths.hpp"
+#include "core/os/text_buffer.hpp"
 
 namespace zem {
 
 // The kind of a slot in words.
 const char* SlotWord(ModuleSlot slot);
-
-// Whether a file name has a folder part, and so leads to a file we can read
-// ourselves (a name without one is searched for by the loader's or the
-// profile reader's own rules, which we do not repeat).
-bool HasFolder(const char* fileName);
 
 // "a 64-bit module; this library is 32-bit", and the like; nothing when the
 // two are the same.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/text_buffer.hpp"
+#include "core/os/text_buffer.hpp"
 #include "links/adapter_config.hpp"
 
 namespace zem {

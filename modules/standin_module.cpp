@@ -4,7 +4,7 @@
 // modules that lack chosen entries.
 #include <cstring>
 
-#include "module_lock.hpp"
+#include "core/os/spin_lock.hpp"
 #include "standin.h"
 #include "zemlink_entries.h"
 
@@ -31,7 +31,7 @@ struct State {
     int32_t forcedTimes[ZEM_ENTRY_COUNT];
 };
 
-ModuleLock g_lock;
+zem::SpinLock g_lock;
 State g_state;
 
 // Records the call; true with *result set when a forced result applies.
@@ -52,7 +52,7 @@ bool Record(int entry, int32_t* result, Args... args) {
 bool IsOpen(uint16_t instance) { return instance <= kMaxInstance && g_state.open[instance]; }
 
 [[maybe_unused]] int32_t Open(int entry, LinkHandle* link, void* params) {
-    ModuleLockHold hold(g_lock);
+    zem::Hold<zem::SpinLock> hold(g_lock);
     int32_t result = 0;
     if (Record(entry, &result, reinterpret_cast<uintptr_t>(link), reinterpret_cast<uintptr_t>(params))) return result;
     if (link == nullptr || params == nullptr) return STANDIN_BAD_POINTER;
@@ -67,7 +67,7 @@ bool IsOpen(uint16_t instance) { return instance <= kMaxInstance && g_state.open
 }
 
 [[maybe_unused]] int32_t Close(int entry, uint16_t instance) {
-    ModuleLockHold hold(g_lock);
+    zem::Hold<zem::SpinLock> hold(g_lock);
     int32_t result = 0;
     if (Record(entry, &result, instance)) return result;
     if (!IsOpen(instance)) return STANDIN_NOT_OPEN;
@@ -77,7 +77,7 @@ bool IsOpen(uint16_t instance) { return instance <= kMaxInstance && g_state.open
 
 template <typename... Args>
 int32_t Call(int entry, uint16_t instance, Args... args) {
-    ModuleLockHold hold(g_lock);
+    zem::Hold<zem::SpinLock> hold(g_lock);
     int32_t result = 0;
     if (Record(entry, &result, instance, args...)) return result;
     return IsOpen(instance) ? 0 : STANDIN_NOT_OPEN;
@@ -114,21 +114,21 @@ ZEM_ENTRIES(STANDIN_ENTRY)
 
 STANDIN_EXPORT int32_t ZEM_CALL StandinLastCall(int32_t entryIndex, StandinCall* out) {
     if (entryIndex < 0 || entryIndex >= ZEM_ENTRY_COUNT || out == nullptr) return STANDIN_BAD_POINTER;
-    ModuleLockHold hold(g_lock);
+    zem::Hold<zem::SpinLock> hold(g_lock);
     *out = g_state.last[entryIndex];
     return 0;
 }
 
 STANDIN_EXPORT int32_t ZEM_CALL StandinForceResult(int32_t entryIndex, int32_t result, int32_t times) {
     if (entryIndex < 0 || entryIndex >= ZEM_ENTRY_COUNT || times < 0) return STANDIN_BAD_POINTER;
-    ModuleLockHold hold(g_lock);
+    zem::Hold<zem::SpinLock> hold(g_lock);
     g_state.forcedResult[entryIndex] = result;
     g_state.forcedTimes[entryIndex] = times;
     return 0;
 }
 
 STANDIN_EXPORT int32_t ZEM_CALL StandinOpenInstances() {
-    ModuleLockHold hold(g_lock);
+    zem::Hold<zem::SpinLock> hold(g_lock);
     int32_t n = 0;
     for (bool open : g_state.open) n += open ? 1 : 0;
     return n;

@@ -23,8 +23,11 @@
 // module; so the tracer's open checks the real module against the same
 // required set the library would, and answers 41 when it lacks an entry of
 // it. What the tracer cannot do (no settings file, no log, no real module)
-// it says through the library's debug switch, ZEMLINK_DEBUG, which it
-// reads itself.
+// it says through the library's debug switch, ZEMLINK_DEBUG, written by
+// the same code as the library's lines (the OS layer, core/os/). A real
+// module that is a tracer too, this one or another copy, would make each
+// call go round or through tracer after tracer: it is refused, and so is
+// a path that does not fit.
 //
 // Nothing is done at load: the settings are read and the real module is
 // loaded at the first call, since a library must not load another one
@@ -38,28 +41,35 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <type_traits>
 
-#include "module_lock.hpp"
+#include "core/os/clock.hpp"
+#include "core/os/debug_file.hpp"
+#include "core/os/debug_switch.hpp"
+#include "core/os/environment.hpp"
+#include "core/os/escape.hpp"
+#include "core/os/module_loader.hpp"
+#include "core/os/paths.hpp"
+#include "core/os/spin_lock.hpp"
+#include "core/os/text_buffer.hpp"
+#include "core/os/threads.hpp"
 #include "zemlink_entries.h"
 #include "zemlink_opens.h"
 #include "zemlink_params.h"
 #include "zemlink_results.h"
 
 #if defined(_WIN32)
-#  include <windows.h>
 #  define TRACER_EXPORT extern "C" __declspec(dllexport)
 #else
-#  include <dlfcn.h>
-#  include <pthread.h>
-#  include <sys/time.h>
 #  define TRACER_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
 namespace {
+
+using zem::EntryAddress;
+using zem::FixedText;
+using zem::ModuleHandle;
 
 enum EntryIndex {
 #define TRACER_INDEX(name, group, shape) k##name,
@@ -73,171 +83,49 @@ constexpr const char* kEntryNames[ZEM_ENTRY_COUNT] = {
 #undef TRACER_NAME
 };
 
-using Address = void (*)();
+using Address = EntryAddress;
 
 // ---- Text of a fixed size --------------------------------------------------
 
 // The tracer uses no C++ library code that can throw: the exception support
-// would pull in the thread runtime. Texts live in buffers of their own;
-// one that did not fit is marked cut.
+// would pull in the thread runtime. Texts live in buffers of their own,
+// which say when a text did not fit.
 template <size_t Size>
-struct Text {
-    char text[Size] = {};
-    size_t length = 0;
-    bool cut = false;
+using Text = FixedText<Size>;
+constexpr size_t kPathSize = 1024;
+using Path = Text<kPathSize>;
 
-    void Add(const char* format, ...) {
-        va_list args;
-        va_start(args, format);
-        AddList(format, args);
-        va_end(args);
-    }
-    void AddList(const char* format, va_list args) {
-        const int n = vsnprintf(text + length, Size - length, format, args);
-        if (n < 0 || length + static_cast<size_t>(n) >= Size) {
-            cut = true;
-            length = Size - 1;
-        } else {
-            length += static_cast<size_t>(n);
-        }
-    }
-    void AddPart(const char* begin, const char* end) { Add("%.*s", static_cast<int>(end - begin), begin); }
-    bool Empty() const { return length == 0; }
-    const char* c_str() const { return text; }
-};
-
-using Path = Text<1024>;
-
-// ---- The operating system: our own file, loading the real module --------
+// ---- Our own file ----------------------------------------------------------
 
 void OwnPath(Path* path) {
-#if defined(_WIN32)
-    // The module's handle is the start of its image, which holds this code
-    // (asked this way since the oldest Windows versions).
-    MEMORY_BASIC_INFORMATION image{};
-    VirtualQuery(reinterpret_cast<void*>(&OwnPath), &image, sizeof(image));
-    HMODULE self = static_cast<HMODULE>(image.AllocationBase);
-    char name[MAX_PATH] = {};
-    GetModuleFileNameA(self, name, MAX_PATH);
+    char name[1024];
+    zem::ImageFilePath(reinterpret_cast<const void*>(&OwnPath), name, sizeof(name));
     path->Add("%s", name);
-#else
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnPath), &info) == 0 || info.dli_fname == nullptr) return;
-    path->Add("%s", info.dli_fname);
-#endif
 }
 
-bool IsSeparator(char c) {
-#if defined(_WIN32)
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
-}
+const void* ImageOf(Address address) { return zem::ImageOf(reinterpret_cast<const void*>(address)); }
 
-bool IsAbsolute(const char* path) {
-#if defined(_WIN32)
-    return (path[0] != 0 && path[1] == ':') || IsSeparator(path[0]);
-#else
-    return path[0] == '/';
-#endif
-}
+// Every tracer file holds this text, whatever its name, build or version:
+// a real module whose file holds it too is a tracer.
+constexpr char kTracerMark[] = "zemlink tracer module: forwards every entry to the real module in its settings";
 
-// The start of the loaded file that holds an address: the same for all
-// the entries of one module file.
-const void* ImageOf(Address address) {
-    const void* code = reinterpret_cast<const void*>(address);
-#if defined(_WIN32)
-    MEMORY_BASIC_INFORMATION image{};
-    if (VirtualQuery(code, &image, sizeof(image)) == 0) return nullptr;
-    return image.AllocationBase;
-#else
-    Dl_info info{};
-    if (dladdr(code, &info) == 0) return nullptr;
-    return info.dli_fbase;
-#endif
-}
-
-// The C runtime of Windows says "Permission denied" of a folder opened as a
-// file, too.
-const char* FolderHint(int error) {
-#if defined(_WIN32)
-    return error == EACCES ? " (also said of a folder)" : "";
-#else
-    (void)error;
-    return "";  // the system's reason says "Is a directory"
-#endif
-}
-
-template <size_t Size>
-void* OpenRealModule(const char* path, Text<Size>* reason) {
-#if defined(_WIN32)
-    HMODULE module = LoadLibraryA(path);
-    if (module != nullptr) return module;
-    // The system's own text, with the file for its "%1".
-    const DWORD error = GetLastError();
-    char text[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof(text),
-                   nullptr);
-    size_t end = strlen(text);
-    while (end > 0 && strchr(" .\r\n", text[end - 1]) != nullptr) --end;
-    text[end] = '\0';
-    reason->Add("error %lu", static_cast<unsigned long>(error));
-    if (end > 0) reason->Add(": ");
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (c[0] == '%' && c[1] == '1') {
-            reason->Add("%s", path);
-            ++c;
-        } else {
-            reason->Add("%c", *c);
-        }
+// Whether the file holds the mark, read in blocks that overlap by the
+// mark's length, so that a mark across two blocks is found.
+bool HoldsTracerMark(const char* path) {
+    FILE* in = fopen(path, "rb");
+    if (in == nullptr) return false;
+    constexpr size_t kMark = sizeof(kTracerMark) - 1;
+    char block[16384];
+    size_t kept = 0;
+    bool found = false;
+    for (size_t got; !found && (got = fread(block + kept, 1, sizeof(block) - kept, in)) > 0;) {
+        const size_t size = kept + got;
+        for (size_t i = 0; !found && i + kMark <= size; ++i) found = memcmp(block + i, kTracerMark, kMark) == 0;
+        kept = size < kMark ? size : kMark - 1;
+        memmove(block, block + size - kept, kept);
     }
-    return module;
-#else
-    // As the library loads a module: its calls to its own entries stay in
-    // it (the sanitizer runtimes refuse RTLD_DEEPBIND).
-#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr int kDeepBind = 0;
-#  elif defined(__has_feature)
-#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    constexpr int kDeepBind = 0;
-#    else
-    constexpr int kDeepBind = RTLD_DEEPBIND;
-#    endif
-#  else
-    constexpr int kDeepBind = RTLD_DEEPBIND;
-#  endif
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL | kDeepBind);
-    if (module == nullptr) {
-        const char* why = dlerror();
-        reason->Add("%s", why != nullptr ? why : "the loader refused it");
-    }
-    return module;
-#endif
-}
-
-Address FindEntry(void* module, const char* name) {
-#if defined(_WIN32)
-    return reinterpret_cast<Address>(GetProcAddress(static_cast<HMODULE>(module), name));
-#else
-    return reinterpret_cast<Address>(dlsym(module, name));
-#endif
-}
-
-void ReleaseModule(void* module) {
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(module));
-#else
-    dlclose(module);
-#endif
-}
-
-uintptr_t OwnThreadId() {
-#if defined(_WIN32)
-    return GetCurrentThreadId();
-#else
-    return reinterpret_cast<uintptr_t>(reinterpret_cast<void*>(pthread_self()));
-#endif
+    fclose(in);
+    return found;
 }
 
 // Threads are numbered 1, 2, ... in the order of their first call: the
@@ -247,7 +135,7 @@ uintptr_t OwnThreadId() {
 unsigned ThreadNumber() {
     constexpr unsigned kThreads = 256;
     static std::atomic<uintptr_t> ids[kThreads];
-    const uintptr_t self = OwnThreadId();
+    const uintptr_t self = zem::CurrentThreadId();
     for (unsigned i = 0; i < kThreads; ++i) {
         uintptr_t seen = ids[i].load(std::memory_order_acquire);
         if (seen == 0 && ids[i].compare_exchange_strong(seen, self, std::memory_order_acq_rel)) return i + 1;
@@ -256,74 +144,25 @@ unsigned ThreadNumber() {
     return 0;
 }
 
-// The local time of day to the microsecond, and a steady clock in
-// microseconds, from the operating system's own calls.
-struct LocalTime {
-    int hour, minute, second;
-    long micros;
-};
+// ---- The library's debug switch -------------------------------------------
 
-LocalTime NowLocal() {
-#if defined(_WIN32)
-    FILETIME utc, local;
-    GetSystemTimeAsFileTime(&utc);
-    FileTimeToLocalFileTime(&utc, &local);
-    SYSTEMTIME parts;
-    FileTimeToSystemTime(&local, &parts);
-    const uint64_t ticks = (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
-    return {parts.wHour, parts.wMinute, parts.wSecond, static_cast<long>(ticks / 10 % 1000000)};
-#else
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::tm parts{};
-    const std::time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &parts);
-    return {parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<long>(now.tv_usec)};
+// A line of the tracer's through the library's debug switch, "tracer
+// <file>: ...". In a privileged process the switch is off, and the library
+// that loaded the tracer has said so already.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
 #endif
-}
-
-int64_t SteadyMicros() {
-#if defined(_WIN32)
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<int64_t>(count.QuadPart / frequency.QuadPart * 1000000 +
-                                count.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
-#else
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-#endif
-}
-
-// ---- The library's debug switch, read by the tracer itself ----------------
-
-// ZEMLINK_DEBUG as the library reads it: unset, empty or "0", nothing;
-// "1", standard error (and the debugger on Windows); any other value, a
-// file to append to.
 void DebugLine(const char* format, ...) {
-    const char* value = getenv("ZEMLINK_DEBUG");
-    if (value == nullptr || value[0] == '\0' || strcmp(value, "0") == 0) return;
+    if (zem::EnvironmentIgnored() || !zem::DebugSwitchOn()) return;
     Path self;
     OwnPath(&self);
     Text<4096> line;
-    line.Add("zemlink: tracer %s: ", self.c_str());
+    line.Add("tracer %s: ", self.Text());
     va_list args;
     va_start(args, format);
     line.AddList(format, args);
     va_end(args);
-    line.Add("\n");
-    if (line.cut) line.text[line.length - 1] = '\n';  // a cut line still ends a line
-    if (strcmp(value, "1") == 0) {
-        fputs(line.c_str(), stderr);
-        fflush(stderr);
-#if defined(_WIN32)
-        OutputDebugStringA(line.c_str());
-#endif
-    } else if (FILE* out = fopen(value, "a")) {
-        fputs(line.c_str(), out);
-        fclose(out);
-    }
+    zem::WriteSwitchLine(line.Text());
 }
 
 // ---- The required sets of the opens ----------------------------------------
@@ -404,9 +243,9 @@ bool Is(const char* begin, const char* end, const char* word) {
 
 // A path as given when absolute, else taken from the folder.
 void Resolve(Path* path, const Path& folder) {
-    if (path->Empty() || IsAbsolute(path->c_str())) return;
+    if (path->Empty() || zem::IsAbsolutePath(path->Text())) return;
     Path whole;
-    whole.Add("%s%s", folder.c_str(), path->c_str());
+    whole.Add("%s%s", folder.Text(), path->Text());
     *path = whole;
 }
 
@@ -475,25 +314,27 @@ void ReadSettings(Settings* settings) {
 #endif
     Path self;
     OwnPath(&self);
-    const char* name = self.text + self.length;
-    while (name > self.text && !IsSeparator(name[-1])) --name;
-    const char* stemEnd = self.text + self.length;
+    const char* name = self.Text() + self.Length();
+    while (name > self.Text() && !zem::IsFolderSeparator(name[-1])) --name;
+    const char* stemEnd = self.Text() + self.Length();
     for (const char* c = stemEnd; c > name + 1; --c)
         if (c[-1] == '.') {
             stemEnd = c - 1;
             break;
         }
     Path folder, stem;
-    folder.AddPart(self.text, name);
+    folder.AddPart(self.Text(), name);
     stem.AddPart(name, stemEnd);
     if (stem.Empty()) stem.Add("zemlink_tracer");
 
     Path file;
-    file.Add("%s%s.ini", folder.c_str(), stem.c_str());
-    FILE* in = fopen(file.c_str(), "rb");
-    if (in == nullptr) {
+    file.Add("%s%s.ini", folder.Text(), stem.Text());
+    FILE* in = file.Cut() ? nullptr : fopen(file.Text(), "rb");
+    if (file.Cut()) {
+        settings->unread.Add(", whose path is longer than %u characters", static_cast<unsigned>(kPathSize - 1));
+    } else if (in == nullptr) {
         const int error = errno;
-        DebugLine("cannot read its settings file %s: %s", file.c_str(), strerror(error));
+        DebugLine("cannot read its settings file %s: %s", file.Text(), strerror(error));
         settings->unread.Add(", which cannot be read: %s", strerror(error));
     } else {
         char raw[8192];
@@ -501,8 +342,8 @@ void ReadSettings(Settings* settings) {
         fclose(in);
         Text<sizeof(raw)> text;
         DecodeSettingsText(raw, size, &text);
-        const char* const all = text.c_str();
-        const char* const allEnd = all + text.length;
+        const char* const all = text.Text();
+        const char* const allEnd = all + text.Length();
         int number = 0;
         for (const char* line = all; line < allEnd;) {
             const char* lineEnd = static_cast<const char*>(memchr(line, '\n', allEnd - line));
@@ -513,13 +354,13 @@ void ReadSettings(Settings* settings) {
         }
     }
     settings->file = file;
-    if (settings->log.Empty()) settings->log.Add("%s.log", stem.c_str());
+    if (settings->log.Empty()) settings->log.Add("%s.log", stem.Text());
     Resolve(&settings->log, folder);
     Resolve(&settings->module, folder);
     if (settings->module.Empty()) {
-        settings->problem.Add("no real module named in %s%s", file.c_str(), settings->unread.c_str());
-    } else if (settings->module.cut || settings->log.cut || file.cut) {
-        settings->problem.Add("a path too long for the tracer in %s", file.c_str());
+        settings->problem.Add("no real module named in %s%s", file.Text(), settings->unread.Text());
+    } else if (settings->module.Cut() || file.Cut()) {
+        settings->problem.Add("a path too long for the tracer in %s", file.Text());
     }
 }
 
@@ -529,7 +370,7 @@ void ReadSettings(Settings* settings) {
 // then only read until the real module is let go, which the library does
 // not let overlap any other call of the kind.
 struct Tracer {
-    ModuleLock setupLock;
+    zem::SpinLock setupLock;
     bool ready = false;
     Settings settings;
     void* module = nullptr;
@@ -538,9 +379,10 @@ struct Tracer {
     bool checked = false;  // the real module passed an open's check since it was loaded
 
     // settings.log is read under logLock: a change of the settings holds
-    // both locks.
-    ModuleLock logLock;
-    FILE* log = nullptr;
+    // both locks. The log is opened as the debug file is: never through a
+    // symbolic link, never waiting, only a regular file.
+    zem::SpinLock logLock;
+    zem::DebugFile log = zem::kNoDebugFile;
     bool logFailed = false;  // said once through the debug switch
 };
 
@@ -550,27 +392,45 @@ Tracer g_tracer;
 using Line = Text<4096>;
 using NoteLine = Line;
 
-template <size_t Size>
-void WriteLine(const Text<Size>& line) {
-    ModuleLockHold hold(g_tracer.logLock);
-    if (g_tracer.log == nullptr) g_tracer.log = fopen(g_tracer.settings.log.c_str(), "ab");
-    if (g_tracer.log == nullptr) {
-        const int error = errno;
-        if (!g_tracer.logFailed)
-            DebugLine("cannot write its log %s: %s%s", g_tracer.settings.log.c_str(), strerror(error),
-                      FolderHint(error));
-        g_tracer.logFailed = true;
-        return;
+// A line of the log, its control bytes escaped. A log that cannot be
+// written, or whose path did not fit (a name cut to fit would be another
+// file's), is said once through the debug switch; its lines are lost.
+void WriteLine(const zem::TextBuffer& line) {
+    zem::Hold<zem::SpinLock> hold(g_tracer.logLock);
+    if (g_tracer.log == zem::kNoDebugFile && !g_tracer.logFailed) {
+        Text<512> reason;
+        if (g_tracer.settings.log.Cut())
+            reason.Add("its path is longer than %u characters", static_cast<unsigned>(kPathSize - 1));
+        else
+            g_tracer.log = zem::OpenDebugFile(g_tracer.settings.log.Text(), reason);
+        if (g_tracer.log == zem::kNoDebugFile) {
+            g_tracer.logFailed = true;
+            DebugLine("cannot write its log %s: %s", g_tracer.settings.log.Text(), reason.Text());
+        }
     }
-    fputs(line.c_str(), g_tracer.log);
-    fputc('\n', g_tracer.log);
-    fflush(g_tracer.log);
+    if (g_tracer.log == zem::kNoDebugFile) return;
+    Text<8192> escaped;
+    zem::AddEscaped(escaped, line.Text());
+    escaped.Add("\n");
+    if (escaped.Cut()) {
+        // A cut line still ends a line.
+        Text<8192> whole;
+        whole.AddPart(escaped.Text(), escaped.Text() + escaped.Length() - 1);
+        whole.Add("\n");
+        escaped = whole;
+    }
+    Text<512> reason;
+    if (zem::WriteDebugFile(g_tracer.log, escaped.Text(), escaped.Length(), reason)) return;
+    DebugLine("cannot write its log %s: %s", g_tracer.settings.log.Text(), reason.Text());
+    zem::CloseDebugFile(g_tracer.log);
+    g_tracer.log = zem::kNoDebugFile;
+    g_tracer.logFailed = true;
 }
 
 template <size_t Size>
 void AddTimeOfDay(Text<Size>& line) {
-    const LocalTime now = NowLocal();
-    line.Add("%02d:%02d:%02d.%06ld", now.hour, now.minute, now.second, now.micros);
+    const zem::LocalTime now = zem::LocalTimeNow();
+    line.Add("%02d:%02d:%02d.%06ld", now.hour, now.minute, now.second, now.microseconds);
 }
 
 // A note line of the tracer's own, not a call.
@@ -583,24 +443,36 @@ NoteLine StartNote() {
 
 // Lets go of the log with the real module; the next line opens it again.
 void CloseLog() {
-    ModuleLockHold holdLog(g_tracer.logLock);
-    if (g_tracer.log != nullptr) fclose(g_tracer.log);
-    g_tracer.log = nullptr;
+    zem::Hold<zem::SpinLock> holdLog(g_tracer.logLock);
+    if (g_tracer.log != zem::kNoDebugFile) zem::CloseDebugFile(g_tracer.log);
+    g_tracer.log = zem::kNoDebugFile;
     g_tracer.logFailed = false;
 }
 
 // A real module that leads back here would have each call call itself
 // until the stack runs out: this same tracer file, or the library, which
-// calls the tracer again. Says so in the problem.
+// calls the tracer again; and another tracer passes each call on to its
+// own real module, which may be this one (two copies whose settings name
+// each other), so a tracer is refused in any place behind a tracer. Says
+// so in the problem.
 bool LeadsBack(void* module, Settings* settings) {
     const void* image = nullptr;
     for (int i = 0; i < ZEM_ENTRY_COUNT && image == nullptr; ++i)
-        if (Address entry = FindEntry(module, kEntryNames[i])) image = ImageOf(entry);
-    const Address library = FindEntry(module, "SetSerialDLL");
+        if (Address entry = zem::FindModuleEntry(module, kEntryNames[i])) image = ImageOf(entry);
+    const Address library = zem::FindModuleEntry(module, "SetSerialDLL");
     const bool self = image != nullptr && image == ImageOf(reinterpret_cast<Address>(&OwnPath));
-    if (!self && (library == nullptr || ImageOf(library) != image)) return false;
-    settings->problem.Add("%s is %s, not a real module: each call would call itself without end",
-                          settings->module.c_str(), self ? "this tracer itself" : "the zemlink library");
+    if (self || (library != nullptr && ImageOf(library) == image)) {
+        settings->problem.Add("%s is %s, not a real module: each call would call itself without end",
+                              settings->module.Text(), self ? "this tracer itself" : "the zemlink library");
+        return true;
+    }
+    char file[1024];
+    zem::ModuleFilePath(module, file, sizeof(file));
+    if (!HoldsTracerMark(file[0] != '\0' ? file : settings->module.Text())) return false;
+    settings->problem.Add("%s is another zemlink tracer, not a real module: a tracer behind a tracer passes each "
+                          "call on again (for ever when their settings name each other); name the real module in "
+                          "the settings of one tracer only",
+                          settings->module.Text());
     return true;
 }
 
@@ -608,48 +480,50 @@ bool LeadsBack(void* module, Settings* settings) {
 // go; an open tries again when that failed, as the library loads a module
 // again at each open until one loads.
 void SetUp(bool open) {
-    ModuleLockHold hold(g_tracer.setupLock);
+    zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
     if (g_tracer.ready && (g_tracer.settings.problem.Empty() || !open || g_tracer.openLinks > 0)) return;
     {
         // The settings read anew may name another log.
         Settings fresh;
         ReadSettings(&fresh);
-        ModuleLockHold holdLog(g_tracer.logLock);
-        if (g_tracer.log != nullptr) fclose(g_tracer.log);
-        g_tracer.log = nullptr;
+        zem::Hold<zem::SpinLock> holdLog(g_tracer.logLock);
+        if (g_tracer.log != zem::kNoDebugFile) zem::CloseDebugFile(g_tracer.log);
+        g_tracer.log = zem::kNoDebugFile;
         g_tracer.logFailed = false;
         g_tracer.settings = fresh;
     }
     g_tracer.ready = true;
     if (!g_tracer.settings.ignored.Empty()) {
         NoteLine ignored = StartNote();
-        ignored.Add("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.c_str(),
-                    g_tracer.settings.ignored.c_str());
+        ignored.Add("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.Text(),
+                    g_tracer.settings.ignored.Text());
         WriteLine(ignored);
-        DebugLine("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.c_str(),
-                  g_tracer.settings.ignored.c_str());
+        DebugLine("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.Text(),
+                  g_tracer.settings.ignored.Text());
     }
     NoteLine note = StartNote();
     if (g_tracer.settings.problem.Empty()) {
-        Text<1024> reason;
-        g_tracer.module = OpenRealModule(g_tracer.settings.module.c_str(), &reason);
+        g_tracer.module = zem::LoadModuleFile(g_tracer.settings.module.Text());
         if (g_tracer.module == nullptr) {
-            g_tracer.settings.problem.Add("cannot load %s: %s", g_tracer.settings.module.c_str(), reason.c_str());
+            char reason[1024];
+            zem::DescribeLoadFailure(g_tracer.settings.module.Text(), reason, sizeof(reason));
+            g_tracer.settings.problem.Add("cannot load %s: %s", g_tracer.settings.module.Text(),
+                                          reason[0] != '\0' ? reason : "the loader refused it");
         } else if (LeadsBack(g_tracer.module, &g_tracer.settings)) {
-            ReleaseModule(g_tracer.module);
+            zem::FreeModule(g_tracer.module);
             g_tracer.module = nullptr;
         }
     }
     if (!g_tracer.settings.problem.Empty()) {
-        note.Add("%s; every call answers 41", g_tracer.settings.problem.c_str());
+        note.Add("%s; every call answers 41", g_tracer.settings.problem.Text());
         WriteLine(note);
-        DebugLine("%s; every call answers 41", g_tracer.settings.problem.c_str());
+        DebugLine("%s; every call answers 41", g_tracer.settings.problem.Text());
         return;
     }
-    note.Add("loaded %s", g_tracer.settings.module.c_str());
+    note.Add("loaded %s", g_tracer.settings.module.Text());
     const char* separator = "; it lacks ";
     for (int i = 0; i < ZEM_ENTRY_COUNT; ++i) {
-        g_tracer.entries[i] = FindEntry(g_tracer.module, kEntryNames[i]);
+        g_tracer.entries[i] = zem::FindModuleEntry(g_tracer.module, kEntryNames[i]);
         if (g_tracer.entries[i] != nullptr) continue;
         note.Add("%s%s", separator, kEntryNames[i]);
         separator = ", ";
@@ -660,13 +534,13 @@ void SetUp(bool open) {
 // The close that leaves no link open and succeeds lets the real module go,
 // on the caller's thread, never at unload.
 void CountClose(int32_t result) {
-    ModuleLockHold hold(g_tracer.setupLock);
+    zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
     if (g_tracer.openLinks > 0) --g_tracer.openLinks;
     if (result != 0 || g_tracer.openLinks != 0 || !g_tracer.ready) return;
     if (g_tracer.module != nullptr) {
-        ReleaseModule(g_tracer.module);
+        zem::FreeModule(g_tracer.module);
         NoteLine note = StartNote();
-        note.Add("let go of %s", g_tracer.settings.module.c_str());
+        note.Add("let go of %s", g_tracer.settings.module.Text());
         WriteLine(note);
     }
     g_tracer.module = nullptr;
@@ -677,7 +551,7 @@ void CountClose(int32_t result) {
 }
 
 void CountOpen(int32_t result) {
-    ModuleLockHold hold(g_tracer.setupLock);
+    zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
     if (result == 0) ++g_tracer.openLinks;
 }
 
@@ -686,12 +560,12 @@ void CountOpen(int32_t result) {
 // open answers 41. Says why in refusal; false when the open may go on.
 template <size_t Size>
 bool RefusesOpen(int entry, Text<Size>* refusal) {
-    ModuleLockHold hold(g_tracer.setupLock);
+    zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
     // Like the library, only the open that loads the module checks it.
     if (g_tracer.module == nullptr || g_tracer.checked) return false;
-    const OpenKind* kind = KindOf(g_tracer.settings.kind.c_str(), entry);
+    const OpenKind* kind = KindOf(g_tracer.settings.kind.Text(), entry);
     if (kind == nullptr) {
-        refusal->Add("its kind setting \"%s\" names no open", g_tracer.settings.kind.c_str());
+        refusal->Add("its kind setting \"%s\" names no open", g_tracer.settings.kind.Text());
     } else if (kind->entry != entry) {
         refusal->Add("its kind %s is opened by %s, not %s", kind->word, kEntryNames[kind->entry], kEntryNames[entry]);
     } else {
@@ -706,11 +580,11 @@ bool RefusesOpen(int entry, Text<Size>* refusal) {
             g_tracer.checked = true;
             return false;
         }
-        refusal->Add("%s%s, which %s requires", g_tracer.settings.module.c_str(), missing.c_str(), kind->open);
+        refusal->Add("%s%s, which %s requires", g_tracer.settings.module.Text(), missing.Text(), kind->open);
     }
     // Let go as the library lets go of a module it refuses; the next call
     // reads the settings and loads the module again.
-    ReleaseModule(g_tracer.module);
+    zem::FreeModule(g_tracer.module);
     g_tracer.module = nullptr;
     memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
     g_tracer.ready = false;
@@ -768,7 +642,7 @@ int32_t Forward(int entry, Args... args) {
     Address address = nullptr;
     bool noModule = false;
     {
-        ModuleLockHold hold(g_tracer.setupLock);
+        zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
         address = g_tracer.entries[entry];
         noModule = !g_tracer.settings.problem.Empty();
     }
@@ -783,8 +657,8 @@ int32_t Forward(int entry, Args... args) {
     const bool refused = IsOpen(entry) && !noModule && RefusesOpen(entry, &refusal);
     if (refused) {
         result = ERR_MODULE;
-        line.Add(" = %d; %s", static_cast<int>(result), refusal.c_str());
-        DebugLine("%s: %s; the open answers 41", kEntryNames[entry], refusal.c_str());
+        line.Add(" = %d; %s", static_cast<int>(result), refusal.Text());
+        DebugLine("%s: %s; the open answers 41", kEntryNames[entry], refusal.Text());
     } else if (noModule) {
         result = ERR_MODULE;
         line.Add(" = %d; no real module", static_cast<int>(result));
@@ -792,9 +666,9 @@ int32_t Forward(int entry, Args... args) {
         result = ERR_NO_ENTRY;
         line.Add(" = %d; the real module lacks this entry", static_cast<int>(result));
     } else {
-        const int64_t start = SteadyMicros();
+        const int64_t start = zem::SteadyMicroseconds();
         result = reinterpret_cast<Fn>(address)(args...);
-        const int64_t took = SteadyMicros() - start;
+        const int64_t took = zem::SteadyMicroseconds() - start;
         line.Add(" = %d in %ld us", static_cast<int>(result), static_cast<long>(took));
         if (result != 0) {
             char text[160];

@@ -10,7 +10,8 @@
 #include <cstring>
 
 #include "core/debug_log.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/module_loader.hpp"
+#include "core/os/text_buffer.hpp"
 
 namespace zem {
 
@@ -43,10 +44,10 @@ bool FileInModuleFolder(const char* fileName, char* folder, size_t folderSize, c
 
 }  // namespace
 
-ModuleHandle OpenFromModuleFolder(const char* fileName, int flags) {
+ModuleHandle OpenFromModuleFolder(const char* fileName) {
     char folder[PATH_MAX], path[PATH_MAX];
     if (!FileInModuleFolder(fileName, folder, sizeof(folder), path, sizeof(path))) return nullptr;
-    ModuleHandle module = dlopen(path, flags);
+    ModuleHandle module = LoadModuleFile(path);
     if (module != nullptr && DebugLogOn()) {
         FixedText<PATH_MAX + 256> line;
         line.Add("module \"%s\" is not on the loader's search path: found in the library's module folder %s",

@@ -13,10 +13,10 @@
 
 namespace zem {
 
-// The bare name from the module folder, with the loader's flags; null when
+// The bare name from the module folder, loaded as any module; null when
 // the folder does not hold it (the loader's last error is then still the
 // one of the search before) or it would not load.
-ModuleHandle OpenFromModuleFolder(const char* fileName, int flags);
+ModuleHandle OpenFromModuleFolder(const char* fileName);
 
 // For the refusal of a bare name the folder does not hold either; appended
 // to out.

@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "core/debug_log.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/paths.hpp"
+#include "core/os/text_buffer.hpp"
 
 namespace zem {
 
@@ -23,8 +24,6 @@ constexpr const char* kPlaceWords[] = {"the application's folder", "the system f
 constexpr DWORD kPathSize = 1024;
 // The longest value an environment variable can have, and its NUL.
 constexpr DWORD kPathVariableSize = 32768;
-
-bool HasFolderPart(const char* fileName) { return strpbrk(fileName, "\\/:") != nullptr; }
 
 // The folder of a module's file (null: the program's), without the last
 // backslash; its length, 0 when it is not known.
@@ -134,7 +133,7 @@ bool KernelHasSafeSearch() {
 }  // namespace
 
 ModuleHandle LoadModuleSafely(const char* fileName) {
-    if (fileName == nullptr || fileName[0] == '\0' || HasFolderPart(fileName)) return LoadLibraryA(fileName);
+    if (fileName == nullptr || fileName[0] == '\0' || HasFolder(fileName)) return LoadLibraryA(fileName);
     if (!KernelHasSafeSearch()) return LoadBareNameByOwnSearch(fileName, ThisLibrary());
     // The application's folder, the folders the application added and the
     // system folder; the Windows folder and PATH, which the safe search
@@ -158,7 +157,7 @@ ModuleHandle LoadBareNameByOwnSearch(const char* fileName, ModuleHandle library)
 }
 
 void AddBareNameNotes(const char* fileName, uint32_t code, char* out, uint32_t size) {
-    if (fileName == nullptr || fileName[0] == '\0' || HasFolderPart(fileName) || code != ERROR_MOD_NOT_FOUND) return;
+    if (fileName == nullptr || fileName[0] == '\0' || HasFolder(fileName) || code != ERROR_MOD_NOT_FOUND) return;
     const size_t used = strnlen(out, size);
     if (used + 1 >= size) return;
     TextBuffer notes(out + used, size - used);

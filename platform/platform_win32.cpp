@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/os/module_loader.hpp"
 #include "core/platform.hpp"
 #include "platform/module_search_win32.hpp"
 
@@ -20,10 +21,8 @@ public:
         if (reinterpret_cast<uintptr_t>(module) <= 32) return nullptr;
         return module;
     }
-    EntryAddress FindEntry(ModuleHandle module, const char* name) override {
-        return reinterpret_cast<EntryAddress>(GetProcAddress(static_cast<HMODULE>(module), name));
-    }
-    void CloseModule(ModuleHandle module) override { FreeLibrary(static_cast<HMODULE>(module)); }
+    EntryAddress FindEntry(ModuleHandle module, const char* name) override { return FindModuleEntry(module, name); }
+    void CloseModule(ModuleHandle module) override { FreeModule(module); }
     VersionInfo QueryVersion() override {
         // The query's own result is not tested: a failed query leaves the
         // zero-filled record, which reads as no Windows version at all.
@@ -38,32 +37,11 @@ public:
     }
     void DescribeLoadFailure(const char* fileName, char* out, uint32_t size) override {
         if (size == 0) return;
+        zem::DescribeLoadFailure(fileName, out, size);
         const DWORD code = GetLastError();
-        char message[512] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, message,
-                       sizeof(message), nullptr);
-        // Some texts hold the insert "%1" for the file ("%1 is not a valid
-        // Win32 application."): it is the file name here.
-        const int head = snprintf(out, size, "error %lu: ", static_cast<unsigned long>(code));
-        uint32_t n = head < 0 ? 0 : static_cast<uint32_t>(head) < size ? static_cast<uint32_t>(head) : size - 1;
-        for (const char* m = message; *m != '\0' && n + 1 < size; ++m) {
-            if (m[0] == '%' && m[1] == '1') {
-                for (const char* f = fileName != nullptr ? fileName : ""; *f != '\0' && n + 1 < size; ++f)
-                    out[n++] = *f;
-                ++m;
-            } else if (*m != '\r' && *m != '\n') {
-                out[n++] = *m;
-            }
-        }
-        while (n > 0 && out[n - 1] == ' ') --n;
-        out[n < size ? n : size - 1] = '\0';
         AddBareNameNotes(fileName, code, out, size);
     }
-    void ModulePath(ModuleHandle module, char* out, uint32_t size) override {
-        if (size == 0) return;
-        const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(module), out, size);
-        out[n < size ? n : size - 1] = '\0';
-    }
+    void ModulePath(ModuleHandle module, char* out, uint32_t size) override { ModuleFilePath(module, out, size); }
 };
 
 constinit Win32Platform g_win32;
@@ -71,19 +49,6 @@ constinit Win32Platform g_win32;
 }  // namespace
 
 Platform& OsPlatform() { return g_win32; }
-
-void YieldToOtherThreads() { Sleep(0); }
-void SleepBriefly() { Sleep(1); }
-uint32_t MillisecondsNow() { return GetTickCount(); }
-
-void SendToDebugger(const char* line) { OutputDebugStringA(line); }
-uintptr_t CurrentThreadId() { return GetCurrentThreadId(); }
-
-void FullPathOf(const char* fileName, char* out, uint32_t size) {
-    if (size == 0) return;
-    const DWORD n = GetFullPathNameA(fileName, size, out, nullptr);
-    if (n == 0 || n >= size) snprintf(out, size, "%s", fileName);
-}
 
 // Opening a file for reading does not wait on Windows; a folder does not open.
 FileState ProbeFile(const char* fileName) {

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "core/platform.hpp"
+#include "core/os/threads.hpp"
 #include "core/thread_slot.hpp"
 
 namespace zem {

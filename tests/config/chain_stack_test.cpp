@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/link_handle.hpp"
-#include "core/sanitizer_build.hpp"
+#include "core/os/sanitizer_build.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 

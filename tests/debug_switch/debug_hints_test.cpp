@@ -143,7 +143,7 @@ TEST_F(DebugHints, ARefusedNameIsLoggedWithTheNameThatStays) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
     EXPECT_EQ(::SetINIFile(std::string(40, 'x').c_str()), ERR_BAD_CONFIG);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(WithoutStamps(testing::internal::GetCapturedStderr()), "");
     EXPECT_EQ(ReadLog(), "");
 }
 
@@ -254,10 +254,9 @@ TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
     EXPECT_EQ(RestoreCommLink(0), ERR_MODULE);
-    const std::string written = testing::internal::GetCapturedStderr();
-    const std::string notice = "zemlink: cannot append to \"" + file +
-                               "\", the file ZEMLINK_DEBUG names: its lines go to standard error while the file "
-                               "cannot be opened\n";
+    const std::string written = WithoutStamps(testing::internal::GetCapturedStderr());
+    const std::string notice = "zemlink: cannot append to \"" + file + "\", the file ZEMLINK_DEBUG names (" +
+                               std::strerror(ENOENT) + "): its lines go to standard error\n";
     EXPECT_EQ(written.rfind(notice + "zemlink: SetSerialDLL: refused a null name;", 0), 0u) << written;
     EXPECT_EQ(written.find(notice, notice.size()), std::string::npos) << "the notice is given once:\n" << written;
     const std::string close = "zemlink: RestoreCommLink (serial): close of handle 0x0000 returned 41 (";
@@ -298,7 +297,7 @@ TEST_F(DebugHints, ADebugFileNameTooLongGoesToStandardErrorAndNamesNoOtherFile) 
     SetDebugSwitch(name.c_str());
     testing::internal::CaptureStderr();
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
-    const std::string written = testing::internal::GetCapturedStderr();
+    const std::string written = WithoutStamps(testing::internal::GetCapturedStderr());
     EXPECT_EQ(written, "zemlink: the file ZEMLINK_DEBUG names is longer than 1023 characters: the lines go to standard "
                        "error\nzemlink: SetSerialDLL: refused a null name; the name stays \"QZLNKS32.DLL\"\n");
     for (const char* file : {"/x.lo", "/x.log"}) {

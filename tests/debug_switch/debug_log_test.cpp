@@ -257,7 +257,7 @@ TEST_F(DebugLog, WritesToStandardErrorWithOneAndNothingWhenUnsetEmptyOrZero) {
     SetDebugSwitch("1");
     testing::internal::CaptureStderr();
     EXPECT_EQ(OpenSerial(missing), ERR_MODULE);
-    const std::string written = testing::internal::GetCapturedStderr();
+    const std::string written = WithoutStamps(testing::internal::GetCapturedStderr());
     EXPECT_EQ(written.rfind("zemlink: InitCommLink (serial): loading module \"" + missing + "\"\n"
                             "zemlink: InitCommLink (serial): cannot load module \"" + missing + "\": ",
                             0),
@@ -270,7 +270,7 @@ TEST_F(DebugLog, WritesToStandardErrorWithOneAndNothingWhenUnsetEmptyOrZero) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(OpenSerial(missing), ERR_MODULE);
         EXPECT_EQ(OpenSerial(ModulePath("tools_lacks_checksum")), ERR_MODULE);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(WithoutStamps(testing::internal::GetCapturedStderr()), "");
         EXPECT_EQ(ReadLog(), "");
         EXPECT_FALSE(std::ifstream("0").good()) << "a file named 0 was written";
     }

@@ -4,6 +4,7 @@
 // switch is set, and for nobody when neither is asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,14 +62,17 @@ TEST_F(ReasonSwitch, LinesAreMadeOnlyForSomeoneWhoTakesThem) {
         ReadLastReason(reason, sizeof(reason));
 
         const std::string start = "InitCommLink (serial): cannot load module \"" + missing + "\": ";
-        ASSERT_EQ(heard.size(), c.callback ? 1u : 0u);
-        if (c.callback) EXPECT_EQ(heard[0].rfind(start, 0), 0u) << heard[0];
+        const bool heardIt = std::any_of(heard.begin(), heard.end(),
+                                         [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        EXPECT_EQ(heardIt, c.callback);
+        if (!c.callback) EXPECT_TRUE(heard.empty());
         if (c.keep) EXPECT_EQ(std::string(reason).rfind(start, 0), 0u) << reason;
         else EXPECT_STREQ(reason, "");
         const std::string written = ReadLog();
         if (c.debugSwitch == nullptr) EXPECT_EQ(written, "");
         else ExpectHas(written, start);
-        if (c.debugSwitch != nullptr && c.callback) ExpectHas(written, heard[0] + "\n");
+        if (c.debugSwitch != nullptr)
+            for (const std::string& line : heard) ExpectHas(written, line + "\n");
     }
 }
 

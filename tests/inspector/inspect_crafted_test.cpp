@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/sanitizer_build.hpp"
+#include "core/os/sanitizer_build.hpp"
 #include "tests/support/module_files.hpp"
 #include "tests/inspector/crafted_modules.hpp"
 #include "tests/support/run_program.hpp"

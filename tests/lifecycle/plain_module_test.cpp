@@ -4,7 +4,7 @@
 // its own entries inside the module, as the Windows loader binds a DLL's.
 #include <gtest/gtest.h>
 
-#include "core/sanitizer_build.hpp"
+#include "core/os/sanitizer_build.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 #include "zemlink_entries.h"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -24,8 +25,19 @@ inline void SetDebugSwitch(const char* value) {
     ResetDebugLogForTesting();
 }
 
+// The stamp that starts every debug line: "[process:thread date time] ".
+inline const std::regex& DebugStamp() {
+    static const std::regex stamp(R"(^\[[0-9]+:[0-9]+ [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}\] )",
+                                  std::regex::multiline);
+    return stamp;
+}
+
+// Debug output with the stamp taken off each line that has one, so that a
+// test compares what the line says.
+inline std::string WithoutStamps(const std::string& text) { return std::regex_replace(text, DebugStamp(), ""); }
+
 // A fixture whose tests log to logFile, read back with ReadLog (in text
-// mode: lines end as the system's text files do).
+// mode: lines end as the system's text files do; the stamps taken off).
 class DebugLogFile : public ::testing::Test {
 protected:
     explicit DebugLogFile(std::string logFile) : logFile_(std::move(logFile)) {
@@ -42,9 +54,10 @@ protected:
         std::ifstream in(logFile_);
         std::ostringstream text;
         text << in.rdbuf();
-        return text.str();
+        return WithoutStamps(text.str());
     }
-    void ClearLog() const { std::remove(logFile_.c_str()); }
+    // Emptied in place: the library keeps the file open.
+    void ClearLog() const { std::ofstream(logFile_, std::ios::trunc); }
 
     const std::string logFile_;
 };

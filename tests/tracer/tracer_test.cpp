@@ -249,17 +249,20 @@ TEST(Tracer, SaysWhatItCannotDoThroughTheDebugSwitch) {
     EXPECT_NE(log.find(": cannot read its settings file "), std::string::npos) << log;
     EXPECT_NE(log.find("tools_tracer.ini: "), std::string::npos) << log;
     EXPECT_NE(log.find("no real module named in "), std::string::npos) << log;
+
+    // The tracer reads the switch once per load: let it go for the tests
+    // behind, through a close that succeeds.
+    ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = " + kLog + "\n");
+    ASSERT_EQ(InitCommLink(&link, &params), 0);
+    EXPECT_EQ(RestoreCommLink(link), 0);
+    EXPECT_FALSE(IsModuleLoaded(kTracer));
 }
 
 // A log that cannot be written, a folder named for it: the calls go on
 // through the tracer, and the debug switch says why there is no log.
 TEST(Tracer, ALogThatIsAFolderLeavesTheCallsWorkingAndSaysWhy) {
     const TracerDebugFile debugFile("tracer_folder_debug.log");
-#if defined(_WIN32)
-    const std::string reason = "Permission denied (also said of a folder)";
-#else
-    const std::string reason = "Is a directory";
-#endif
+    const std::string reason = "it is a folder";
     ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = .\n");
     ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
     LinkParams params{};

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "core/refusal_reasons.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/text_buffer.hpp"
 #include "platform/profile_reader.hpp"
 #endif
 #include "tools/inspect/check_report.hpp"

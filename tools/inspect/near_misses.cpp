@@ -11,7 +11,7 @@
 
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
-#include "core/text_buffer.hpp"
+#include "core/os/text_buffer.hpp"
 #include "links/config_keywords.hpp"
 #include "links/config_reasons.hpp"
 #include "tools/inspect/config_warnings.hpp"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// Locks for the few short copies of the file-name settings and for the
-// table updates of the opens and closes of one kind. They need no constructor, so loading the
-// library still runs none of its code, and they wait with the operating
+// Locks for the few short copies of the file-name settings, the table
+// updates of the opens and closes of one kind, and the state of the
+// modules we ship. They need no constructor, so loading the library still
+// runs none of its code, and they wait with the operating
 // system's own call: the library uses no C++ thread library, which would
 // pull in a thread runtime that old Windows versions cannot load.
 #pragma once
@@ -9,7 +10,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/platform.hpp"
+#include "core/os/clock.hpp"
+#include "core/os/threads.hpp"
 
 namespace zem {
 

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: Apache-2.0
+// A privileged process on Linux: the system loader's own test (AT_SECURE,
+// set at the start of a set-user-ID or set-group-ID program and of one
+// that gained file capabilities), real and effective ids that differ, or
+// a user other than root who holds effective capabilities.
+#include "core/os/environment.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__linux__)
+#  include <linux/capability.h>
+#  include <sys/auxv.h>
+#  include <sys/syscall.h>
+#endif
+
+namespace zem {
+
+namespace {
+
+enum Privilege : int { kUnknown, kUser, kPrivileged };
+
+constinit std::atomic<int> g_privilege{kUnknown};
+constinit std::atomic<bool> g_noticeGiven{false};
+
+bool HoldsCapabilities() {
+#if defined(__linux__)
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    for (const __user_cap_data_struct& word : data)
+        if (word.effective != 0) return true;
+#endif
+    return false;
+}
+
+bool AskPrivilege() {
+#if defined(__linux__)
+    if (getauxval(AT_SECURE) != 0) return true;
+#endif
+    if (getuid() != geteuid() || getgid() != getegid()) return true;
+    // Root holds every capability by being root; anyone else holds none
+    // unless they were handed to the process.
+    return getuid() != 0 && HoldsCapabilities();
+}
+
+void GiveNotice() {
+    if (g_noticeGiven.exchange(true, std::memory_order_relaxed)) return;
+    static constexpr char kNotice[] =
+        "zemlink: the ZEMLINK_ environment variables are ignored: this process runs with more rights than the "
+        "user who started it (set-user-ID, set-group-ID or raised capabilities)\n";
+    // One write, unbuffered: the line stays whole beside other output.
+    ssize_t written = write(STDERR_FILENO, kNotice, sizeof(kNotice) - 1);
+    (void)written;
+}
+
+}  // namespace
+
+bool EnvironmentIgnored() {
+    int privilege = g_privilege.load(std::memory_order_relaxed);
+    if (privilege == kUnknown) {
+        privilege = AskPrivilege() ? kPrivileged : kUser;
+        g_privilege.store(privilege, std::memory_order_relaxed);
+    }
+    return privilege == kPrivileged;
+}
+
+const char* ReadEnvironment(const char* name) {
+    if (!EnvironmentIgnored()) return getenv(name);
+    if (getenv(name) != nullptr) GiveNotice();
+    return nullptr;
+}
+
+}  // namespace zem
