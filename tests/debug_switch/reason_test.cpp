@@ -178,6 +178,18 @@ TEST_F(Reasons, AReasonThatDoesNotFitIsCutAndItsLengthGiven) {
     EXPECT_EQ(LastReason(), "");
 }
 
+// A control byte of a name reaches the application escaped, as the switch
+// writes it: a reason shown raw cannot drive the terminal.
+TEST_F(Reasons, ControlBytesArriveEscaped) {
+    EXPECT_EQ(OpenSerial(kHere + "no\x1b[31m" + kSuffix), ERR_MODULE);
+    const std::string reason = LastReason();
+    EXPECT_NE(reason.find("no\\x1b[31m"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\x1b'), std::string::npos) << reason;
+    const std::vector<Heard> heard = listener.Take();
+    ASSERT_FALSE(heard.empty());
+    for (const Heard& h : heard) EXPECT_EQ(h.line.find('\x1b'), std::string::npos) << h.line;
+}
+
 TEST_F(Reasons, NoLineReachesACallbackNoLongerRegisteredOrReasonsNoLongerKept) {
     ASSERT_EQ(SetReasonCallback(nullptr, &listener), 0);
     ASSERT_EQ(KeepLastReasons(0), 0);
