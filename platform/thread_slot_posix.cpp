@@ -33,10 +33,15 @@ bool HaveKey() {
     return state == kMade;
 }
 
-// The values of threads still running stay allocated: a process that
-// unloads the library with threads in it loses one block per such thread.
+// At the unload (dlclose, or the end of the process) the unloading
+// thread's value is released; those of other threads still running stay
+// allocated, one block each, as they may be in use. A line made after
+// this, by a destructor at the end of the process, gets no slot.
 __attribute__((destructor)) void DeleteKeyAtUnload() {
-    if (g_state.exchange(kFailed, std::memory_order_acq_rel) == kMade) pthread_key_delete(g_key);
+    if (g_state.exchange(kFailed, std::memory_order_acq_rel) != kMade) return;
+    void* own = pthread_getspecific(g_key);
+    pthread_key_delete(g_key);
+    if (own != nullptr) ReleaseThreadValue(own);
 }
 
 }  // namespace
