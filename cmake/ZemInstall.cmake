@@ -153,12 +153,21 @@ if(ZEM_DEBIAN_LAYOUT)
     set(package ${ZEM_PACKAGE_${component}})
     install(FILES ${debian}/copyright ${debian}/changelog.gz
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+    set(overrides "")
     if(NOT ZEM_PACKAGE_CONTACT)
-      file(WRITE ${debian}/lintian/${package}
+      string(APPEND overrides
         "# No contact address is published (ZEM_PACKAGE_CONTACT gives one): the\n"
         "# maintainer field and the changelog's trailer name the copyright holder.\n"
         "${package}: malformed-contact Maintainer *\n"
         "${package}: bogus-mail-host-in-debian-changelog *\n")
+    endif()
+    if(component STREQUAL tools)
+      # The compiler stores pieces of the inspector's messages side by side
+      # without terminators; the spelling check reads two pieces as one word.
+      string(APPEND overrides "${package}: spelling-error-in-binary * [usr/bin/zemlink-inspect]\n")
+    endif()
+    if(overrides)
+      file(WRITE ${debian}/lintian/${package} "${overrides}")
       install(FILES ${debian}/lintian/${package} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         COMPONENT ${component})
     endif()
@@ -190,23 +199,40 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/zemlinkConfigVersion.cmake
   DESTINATION ${ZEM_INSTALL_CMAKEDIR})
 
-# pkg-config, found relative to the .pc file so that the installed tree can
-# be moved (and installed with --prefix).
+# pkg-config. A package bound to its prefix (installed through DESTDIR, as
+# the .deb is) names its folders by the prefix itself, so that moduledir is
+# a plain path a module name can be joined to. An archive or a plain install
+# may be moved: there the folders are found from the .pc file's own.
 if(NOT WIN32)
   file(RELATIVE_PATH ZEM_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   string(REGEX REPLACE "/$" "" ZEM_PC_TO_PREFIX "${ZEM_PC_TO_PREFIX}")
-  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/zemlink.pc @ONLY CONTENT [[
+  file(RELATIVE_PATH ZEM_PC_LIB_TO_MODULES /prefix/${CMAKE_INSTALL_LIBDIR} /prefix/${ZEM_INSTALL_MODULEDIR})
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/zemlink_pc.cmake @ONLY CONTENT [==[
 # SPDX-License-Identifier: Apache-2.0
-prefix=${pcfiledir}/@ZEM_PC_TO_PREFIX@
-libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
-includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
-moduledir=${prefix}/@ZEM_INSTALL_MODULEDIR@
+# Writes zemlink.pc for the install that runs this.
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+  set(prefix "${CMAKE_INSTALL_PREFIX}")
+  set(libdir "\${prefix}/@CMAKE_INSTALL_LIBDIR@")
+  set(moduledir "\${libdir}/@ZEM_PC_LIB_TO_MODULES@")
+else()
+  set(prefix "\${pcfiledir}/@ZEM_PC_TO_PREFIX@")
+  set(libdir "\${pcfiledir}/..")
+  set(moduledir "\${pcfiledir}/../@ZEM_PC_LIB_TO_MODULES@")
+endif()
+file(WRITE "@CMAKE_CURRENT_BINARY_DIR@/zemlink.pc" "\
+# SPDX-License-Identifier: Apache-2.0
+prefix=${prefix}
+libdir=${libdir}
+includedir=\${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
+moduledir=${moduledir}
 
 Name: zemlink
 Description: One call interface to data-link adapters, through device modules
 Version: @PROJECT_VERSION@
-Libs: -L${libdir} -lzemlink
-Cflags: -I${includedir}
-]])
+Libs: -L\${libdir} -lzemlink
+Cflags: -I\${includedir}
+")
+]==])
+  install(SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/zemlink_pc.cmake COMPONENT ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zemlink.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/lifecycle_log.hpp"
 
+#include <climits>
+
 #include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
 #include "core/module_header.hpp"
@@ -136,10 +138,12 @@ void LogModuleClose(const CloseOperation& close, LinkHandle link, int32_t result
         line.Add(": the module refused the close, but the link is no longer counted all the same (");
         if (linksCounted == 0) line.Add("no %s link is counted now), and the module stays loaded until a close it "
                                         "accepts", kind);
-        else line.Add("%lld %s link%s still counted), and the module stays loaded", static_cast<long long>(linksCounted),
-                      kind, linksCounted == 1 ? "" : "s");
+        // "%ld": the C runtime of the oldest Windows has no "%lld".
+        else line.Add("%ld %s link%s still counted), and the module stays loaded",
+                      static_cast<long>(linksCounted < LONG_MAX ? linksCounted : LONG_MAX), kind,
+                      linksCounted == 1 ? "" : "s");
         line.Add("; if this link had been closed before, the count is now one below the %s links really open, so "
-                 "the close that takes it to 0 unloads the module while a %s link is still open, whose calls then "
+                 "a close that leaves none counted unloads the module while a %s link is still open, whose calls then "
                  "return %d",
                  kind, kind, ERR_NO_ENTRY);
     }

@@ -134,8 +134,9 @@ TEST_F(DebugLog, FollowsALinkFromLoadToUnload) {
 TEST_F(DebugLog, ARefusedCloseSaysTheLinkIsNoLongerCountedAllTheSame) {
     const std::string module = ModulePath("zemlink_standin");
     const std::string consequence =
-        "; if this link had been closed before, the count is now one below the serial links really open, so the "
-        "close that takes it to 0 unloads the module while a serial link is still open, whose calls then return 19\n";
+        "; if this link had been closed before, the count is now one below the serial links really open, so a "
+        "close that leaves none counted unloads the module while a serial link is still open, whose calls then "
+        "return 19\n";
     struct Case {
         int links;
         std::string counted;

@@ -86,6 +86,32 @@ function(package_test prefix)
   message(STATUS "example application built and run against ${prefix}")
 endfunction()
 
+# The library and its module folder as a package lays them out (the
+# library's tree from lib_root, the modules' from module_root), copied to a
+# folder of the test's own, with the stand-in module installed once more
+# under the serial kind's default name. A program run from a folder that
+# holds no module, with no library path, loads the stand-in by its bare
+# name and by the default name: both can come only from the module folder.
+function(module_folder_test what lib_root module_root include_dir)
+  set(tree ${WORK}/module-folder-${what})
+  file(REMOVE_RECURSE ${tree})
+  file(MAKE_DIRECTORY ${tree}/${libdir} ${tree}/run)
+  file(GLOB library ${lib_root}/${libdir}/libzemlink.so.*)
+  file(COPY ${library} ${module_root}/${libdir}/zemlink DESTINATION ${tree}/${libdir})
+  file(COPY_FILE ${tree}/${libdir}/zemlink/zemlink_standin.so ${tree}/${libdir}/zemlink/QZLNKS32.DLL)
+  run(cc -o ${tree}/module-folder-app ${SOURCE_DIR}/tests/packages/module_folder_app/main.c -I${include_dir}
+      ${tree}/${libdir}/libzemlink.so.${major} -Wl,-rpath,${tree}/${libdir})
+  foreach(name zemlink_standin.so -)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${tree}/module-folder-app ${name}
+      WORKING_DIRECTORY ${tree}/run RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0 OR NOT out MATCHES "InitCommLink -> 0\nRestoreCommLink -> 0\n")
+      message(FATAL_ERROR "${what}: the serial module \"${name}\" (- for the default name) did not load "
+        "from the module folder (${result}):\n${out}${err}")
+    endif()
+  endforeach()
+  message(STATUS "${what}: a bare module name and a default name load from the module folder")
+endfunction()
+
 get_filename_component(PACKAGES ${PACKAGES} ABSOLUTE)
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 get_filename_component(WORK ${WORK} ABSOLUTE)
@@ -185,6 +211,7 @@ else()
     list(APPEND everything ${${package}})
   endforeach()
   expect_files(${tgz} "${listing}" "${everything}")
+  module_folder_test(tgz ${WORK}/tgz/${top} ${WORK}/tgz/${top} ${WORK}/tgz/${top}/include)
 
   # Each .deb with its own part; every binary hardened.
   set(debs "")
@@ -207,6 +234,22 @@ else()
       message(FATAL_ERROR "no ${package}-dbgsym package")
     endif()
   endforeach()
+  module_folder_test(deb ${WORK}/${runtime_package}/usr ${WORK}/zemlink-tools/usr ${WORK}/libzemlink-dev/usr/include)
+  # pkg-config's module folder: a plain path in the .deb, which is bound to
+  # /usr; found from the .pc file's own folder in the archive, which may be
+  # unpacked anywhere.
+  foreach(pc_case "${WORK}/libzemlink-dev/usr|/usr/${libdir}/zemlink" "${WORK}/tgz/${top}|${WORK}/tgz/${top}/${libdir}/pkgconfig/../zemlink")
+    string(REPLACE "|" ";" pc_case "${pc_case}")
+    list(GET pc_case 0 pc_root)
+    list(GET pc_case 1 pc_expected)
+    set(ENV{PKG_CONFIG_PATH} ${pc_root}/${libdir}/pkgconfig)
+    run(pkg-config --variable=moduledir zemlink)
+    if(NOT out STREQUAL "${pc_expected}\n")
+      message(FATAL_ERROR "pkg-config's moduledir from ${pc_root}: ${out}")
+    endif()
+  endforeach()
+  unset(ENV{PKG_CONFIG_PATH})
+
   # Stripped, the debug information in the -dbgsym packages.
   foreach(file ${runtime_package}/usr/${libdir}/libzemlink.so.${VERSION} zemlink-tools/usr/bin/zemlink-inspect)
     run(readelf -S ${WORK}/${file})
@@ -260,7 +303,10 @@ else()
 
   # Debian's own judgement: no tag at all, overridden ones aside.
   find_program(LINTIAN lintian REQUIRED)
-  run(${LINTIAN} -I --fail-on error,warning,info ${debs})
+  # The inspector's spelling override stands for a false find that depends
+  # on how the compiler lays out its texts: unused, it is no fault.
+  run(${LINTIAN} -I --fail-on error,warning ${debs})
+  string(REGEX REPLACE "(^|\n)I: zemlink-tools: unused-override spelling-error-in-binary[^\n]*" "" out "${out}")
   if(out MATCHES "(^|\n)[EWI]: ")
     message(FATAL_ERROR "lintian:\n${out}")
   endif()
