@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -247,6 +248,40 @@ TEST_F(Reasons, ThreadsAtOnceReadTheirOwnReasons) {
     for (std::thread& t : threads) t.join();
     for (int i = 0; i < kThreads; ++i)
         EXPECT_EQ(reasons[i].rfind("InitZEM (device " + std::to_string(10 + i) + "): ", 0), 0u) << reasons[i];
+}
+
+// A callback replaced while other threads' lines are on their way: each
+// line reaches a callback with that callback's own context.
+struct Tagged {
+    std::atomic<int> lines{0};
+    std::atomic<int> strangers{0};
+};
+Tagged g_first, g_second;
+void ZEM_CALL HearFirst(void* context, const char*) {
+    ++g_first.lines;
+    if (context != &g_first) ++g_first.strangers;
+}
+void ZEM_CALL HearSecond(void* context, const char*) {
+    ++g_second.lines;
+    if (context != &g_second) ++g_second.strangers;
+}
+
+TEST_F(Reasons, ACallbackAlwaysGetsItsOwnContext) {
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            while (!done) ::SetINIFile(nullptr);  // refused: one line each
+        });
+    for (int flip = 0; g_first.lines < 500 || g_second.lines < 500; ++flip) {
+        if (flip % 2 == 0) SetReasonCallback(&HearFirst, &g_first);
+        else SetReasonCallback(&HearSecond, &g_second);
+        std::this_thread::yield();
+    }
+    done = true;
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(g_first.strangers, 0);
+    EXPECT_EQ(g_second.strangers, 0);
 }
 
 // zem::Link: a failed open's error carries the reason, and so does the
