@@ -28,8 +28,9 @@ extern "C" {
 
 /*
  * One line: the text the debug switch writes after its "zemlink: " and
- * before the end of the line, NUL-terminated, valid only during the call.
- * context is the pointer given with the callback.
+ * before the end of the line (control bytes escaped as \xNN, as the switch
+ * writes them), NUL-terminated, valid only during the call. context is the
+ * pointer given with the callback.
  */
 typedef void(ZEM_CALL* ReasonCallback)(void* context, const char* line);
 
@@ -37,9 +38,9 @@ typedef void(ZEM_CALL* ReasonCallback)(void* context, const char* line);
  * Registers callback with context, in place of any callback before; a null
  * callback registers none. Returns 0. The callback runs on the thread of
  * the open, close or setting that made the line, inside that call: it must
- * not open or close links, and must not throw. A line already on its way on another thread may
- * still reach the callback before: keep its context valid until the opens
- * and closes of other threads have returned.
+ * not open or close links, and must not throw. A line already on its way
+ * on another thread may still reach the callback before: keep its context
+ * valid until the opens and closes of other threads have returned.
  */
 ZEM_API int32_t ZEM_CALL SetReasonCallback(ReasonCallback callback, void* context);
 
@@ -57,7 +58,7 @@ ZEM_API int32_t ZEM_CALL KeepLastReasons(int32_t keep);
  * Copies the line of the last refusal on the calling thread into out (size
  * bytes, always NUL-terminated when size is not 0) and returns the line's
  * full length, as snprintf does: a line that does not fit is cut to size - 1
- * bytes, and the result, size or more, is the size that would hold it all.
+ * bytes, and the result is then size or more (the result + 1 holds it all).
  * 0 and an empty out when the thread has had no refusal while lines were
  * kept. A call that succeeds does not clear the line: read it right after
  * the call that failed. out may be null when size is 0.
