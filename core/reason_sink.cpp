@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/os/debug_file.hpp"
 #include "core/os/escape.hpp"
 #include "core/os/spin_lock.hpp"
 #include "core/os/text_buffer.hpp"
@@ -81,6 +82,9 @@ void TakeReasonLine(const char* raw, LineKind kind) {
     const bool keep = kind == LineKind::Refusal && g_keep.load(std::memory_order_acquire);
     const bool call = g_hasCallback.load(std::memory_order_acquire);
     if (!keep && !call) return;
+    // The thread slot and the allocation may change it; the load's reason
+    // may be asked after this line.
+    const KeepSystemError keepError;
     // Escaped as the switch writes it: the application may show it raw.
     FixedText<kReasonSize> escaped;
     AddEscaped(escaped, raw);

@@ -37,7 +37,6 @@
 // long as it would without the tracer. One tracer file therefore serves
 // one kind: give each kind a copy of its own.
 #include <atomic>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -51,6 +50,7 @@
 #include "core/os/escape.hpp"
 #include "core/os/module_loader.hpp"
 #include "core/os/paths.hpp"
+#include "core/os/regular_file.hpp"
 #include "core/os/spin_lock.hpp"
 #include "core/os/text_buffer.hpp"
 #include "core/os/threads.hpp"
@@ -98,7 +98,7 @@ using Path = Text<kPathSize>;
 // ---- Our own file ----------------------------------------------------------
 
 void OwnPath(Path* path) {
-    char name[1024];
+    char name[kPathSize];
     zem::ImageFilePath(reinterpret_cast<const void*>(&OwnPath), name, sizeof(name));
     path->Add("%s", name);
 }
@@ -329,17 +329,15 @@ void ReadSettings(Settings* settings) {
 
     Path file;
     file.Add("%s%s.ini", folder.Text(), stem.Text());
-    FILE* in = file.Cut() ? nullptr : fopen(file.Text(), "rb");
+    char raw[8192];
+    size_t size = 0;
+    Text<256> why;
     if (file.Cut()) {
         settings->unread.Add(", whose path is longer than %u characters", static_cast<unsigned>(kPathSize - 1));
-    } else if (in == nullptr) {
-        const int error = errno;
-        DebugLine("cannot read its settings file %s: %s", file.Text(), strerror(error));
-        settings->unread.Add(", which cannot be read: %s", strerror(error));
+    } else if (!zem::ReadRegularFile(file.Text(), raw, sizeof(raw), &size, why)) {
+        DebugLine("cannot read its settings file %s: %s", file.Text(), why.Text());
+        settings->unread.Add(", which cannot be read: %s", why.Text());
     } else {
-        char raw[8192];
-        const size_t size = fread(raw, 1, sizeof(raw), in);
-        fclose(in);
         Text<sizeof(raw)> text;
         DecodeSettingsText(raw, size, &text);
         const char* const all = text.Text();
@@ -466,7 +464,7 @@ bool LeadsBack(void* module, Settings* settings) {
                               settings->module.Text(), self ? "this tracer itself" : "the zemlink library");
         return true;
     }
-    char file[1024];
+    char file[kPathSize];
     zem::ModuleFilePath(module, file, sizeof(file));
     if (!HoldsTracerMark(file[0] != '\0' ? file : settings->module.Text())) return false;
     settings->problem.Add("%s is another zemlink tracer, not a real module: a tracer behind a tracer passes each "
@@ -482,6 +480,10 @@ bool LeadsBack(void* module, Settings* settings) {
 void SetUp(bool open) {
     zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
     if (g_tracer.ready && (g_tracer.settings.problem.Empty() || !open || g_tracer.openLinks > 0)) return;
+    // The switch read at the first call, so that a relative debug file is
+    // fixed in the folder of then, the library's, even if the tracer's
+    // first line comes after the program changed folder.
+    if (!zem::EnvironmentIgnored()) zem::DebugSwitchOn();
     {
         // The settings read anew may name another log.
         Settings fresh;
@@ -510,7 +512,7 @@ void SetUp(bool open) {
             g_tracer.settings.problem.Add("cannot load %s: %s", g_tracer.settings.module.Text(),
                                           reason[0] != '\0' ? reason : "the loader refused it");
         } else if (LeadsBack(g_tracer.module, &g_tracer.settings)) {
-            zem::FreeModule(g_tracer.module);
+            zem::UnloadModuleFile(g_tracer.module);
             g_tracer.module = nullptr;
         }
     }
@@ -538,7 +540,7 @@ void CountClose(int32_t result) {
     if (g_tracer.openLinks > 0) --g_tracer.openLinks;
     if (result != 0 || g_tracer.openLinks != 0 || !g_tracer.ready) return;
     if (g_tracer.module != nullptr) {
-        zem::FreeModule(g_tracer.module);
+        zem::UnloadModuleFile(g_tracer.module);
         NoteLine note = StartNote();
         note.Add("let go of %s", g_tracer.settings.module.Text());
         WriteLine(note);
@@ -548,6 +550,8 @@ void CountClose(int32_t result) {
     g_tracer.ready = false;
     g_tracer.checked = false;
     CloseLog();
+    // The library lets go of the tracer at this close too.
+    zem::ReleaseDebugSwitch();
 }
 
 void CountOpen(int32_t result) {
@@ -584,7 +588,7 @@ bool RefusesOpen(int entry, Text<Size>* refusal) {
     }
     // Let go as the library lets go of a module it refuses; the next call
     // reads the settings and loads the module again.
-    zem::FreeModule(g_tracer.module);
+    zem::UnloadModuleFile(g_tracer.module);
     g_tracer.module = nullptr;
     memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
     g_tracer.ready = false;

@@ -23,7 +23,7 @@ public:
         return module;
     }
     EntryAddress FindEntry(ModuleHandle module, const char* name) override { return FindModuleEntry(module, name); }
-    void CloseModule(ModuleHandle module) override { FreeModule(module); }
+    void CloseModule(ModuleHandle module) override { UnloadModuleFile(module); }
     VersionInfo QueryVersion() override { return {}; }
     uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out, uint32_t size,
                                const char* fileName) override {

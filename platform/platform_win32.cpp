@@ -22,7 +22,7 @@ public:
         return module;
     }
     EntryAddress FindEntry(ModuleHandle module, const char* name) override { return FindModuleEntry(module, name); }
-    void CloseModule(ModuleHandle module) override { FreeModule(module); }
+    void CloseModule(ModuleHandle module) override { UnloadModuleFile(module); }
     VersionInfo QueryVersion() override {
         // The query's own result is not tested: a failed query leaves the
         // zero-filled record, which reads as no Windows version at all.

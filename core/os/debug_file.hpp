@@ -25,4 +25,19 @@ void CloseDebugFile(DebugFile file);
 // The line to standard error, flushed (and, on Windows, to the debugger).
 void WriteStandardError(const char* line, size_t length);
 
+// Keeps the thread's last system error (errno; on Windows GetLastError)
+// across a scope: a line written between a failed load and the question
+// why it failed must not change the answer.
+class KeepSystemError {
+public:
+    KeepSystemError();
+    ~KeepSystemError();
+    KeepSystemError(const KeepSystemError&) = delete;
+    KeepSystemError& operator=(const KeepSystemError&) = delete;
+
+private:
+    int error_;
+    unsigned long systemError_;
+};
+
 }  // namespace zem

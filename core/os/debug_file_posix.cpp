@@ -63,6 +63,9 @@ bool WriteDebugFile(DebugFile file, const char* line, size_t length, TextBuffer&
 
 void CloseDebugFile(DebugFile file) { close(static_cast<int>(file)); }
 
+KeepSystemError::KeepSystemError() : error_(errno), systemError_(0) {}
+KeepSystemError::~KeepSystemError() { errno = error_; }
+
 void WriteStandardError(const char* line, size_t length) {
     // The line in one call, past the C runtime's buffer, so that it stays
     // whole beside the program's own output.

@@ -1,38 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/os/debug_file.hpp"
 
+#include "core/os/paths.hpp"
+
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace zem {
 
 namespace {
-
-bool SameWord(const char* begin, const char* end, const char* word) {
-    for (; begin < end && *word != '\0'; ++begin, ++word)
-        if ((*begin >= 'a' && *begin <= 'z' ? *begin - 'a' + 'A' : *begin) != *word) return false;
-    return begin == end && *word == '\0';
-}
-
-// A device, whatever folder or extension is added ("COM1.log" is the
-// serial port), or a name of the device namespace ("\\.\pipe\x"): opening
-// one could act on the device, so it is refused before any open.
-bool NamesDevice(const char* path) {
-    if (strncmp(path, "\\\\.\\", 4) == 0 || strncmp(path, "\\\\?\\", 4) == 0) return true;
-    const char* name = path;
-    for (const char* c = path; *c != '\0'; ++c)
-        if (*c == '\\' || *c == '/' || *c == ':') name = c + 1;
-    const char* end = name;
-    while (*end != '\0' && *end != '.' && *end != ' ') ++end;
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-        if (SameWord(name, end, device)) return true;
-    if (end - name == 4 && (SameWord(name, name + 3, "COM") || SameWord(name, name + 3, "LPT")) && name[3] >= '1' &&
-        name[3] <= '9')
-        return true;
-    return false;
-}
 
 const char* KindOf(DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
@@ -98,6 +77,12 @@ bool WriteDebugFile(DebugFile file, const char* line, size_t length, TextBuffer&
 }
 
 void CloseDebugFile(DebugFile file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+KeepSystemError::KeepSystemError() : error_(errno), systemError_(GetLastError()) {}
+KeepSystemError::~KeepSystemError() {
+    errno = error_;
+    SetLastError(systemError_);
+}
 
 void WriteStandardError(const char* line, size_t length) {
     fwrite(line, 1, length, stderr);

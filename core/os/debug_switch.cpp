@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/os/clock.hpp"
 #include "core/os/debug_file.hpp"
@@ -102,7 +103,10 @@ int State() {
         while ((state = g_state.load(std::memory_order_acquire)) == kReading) wait();
         return state;
     }
-    state = ReadSwitch();
+    {
+        const KeepSystemError keep;
+        state = ReadSwitch();
+    }
     g_state.store(state, std::memory_order_release);
     return state;
 }
@@ -122,22 +126,31 @@ bool DebugSwitchOn() { return State() != kOff; }
 
 void WriteSwitchLine(const char* text) {
     if (State() == kOff) return;
+    const KeepSystemError keep;
     char line[kLineSize];
     const size_t length = MakeLine(line, text);
     const Hold<SpinLock> hold(g_writeLock);
     if (g_state.load(std::memory_order_relaxed) == kFile) {
         FixedText<512> reason;
-        if (WriteDebugFile(g_file, line, length, reason)) return;
+        // Let go of by ReleaseDebugSwitch: the same file again.
+        if (g_file == kNoDebugFile) g_file = OpenDebugFile(g_opened, reason);
+        if (g_file != kNoDebugFile && WriteDebugFile(g_file, line, length, reason)) return;
         FixedText<kNameSize + 1024> notice;
         notice.Add("cannot write to \"%s\", the file ZEMLINK_DEBUG names (%s): this line and the next go to standard "
                    "error",
                    g_named, reason.Text());
         WriteNotice(notice.Text());
-        CloseDebugFile(g_file);
+        if (g_file != kNoDebugFile) CloseDebugFile(g_file);
         g_file = kNoDebugFile;
         g_state.store(kStandardError, std::memory_order_release);
     }
     WriteStandardError(line, length);
+}
+
+void ReleaseDebugSwitch() {
+    const Hold<SpinLock> hold(g_writeLock);
+    if (g_file != kNoDebugFile) CloseDebugFile(g_file);
+    g_file = kNoDebugFile;
 }
 
 void ResetDebugSwitchForTesting() {

@@ -33,6 +33,10 @@ bool DebugSwitchOn();
 // Writes "zemlink: <text>" as one stamped line where the switch says.
 void WriteSwitchLine(const char* text);
 
+// Lets go of the file, as a module does before it is unloaded; a line
+// after it opens the same file again.
+void ReleaseDebugSwitch();
+
 // Lets go of the file and reads the switch again at the next line: for
 // tests that change the switch.
 void ResetDebugSwitchForTesting();

@@ -18,7 +18,7 @@ using EntryAddress = void (*)(); // null: the module lacks the entry
 // which refuses that.
 ModuleHandle LoadModuleFile(const char* fileName);
 EntryAddress FindModuleEntry(ModuleHandle module, const char* name);
-void FreeModule(ModuleHandle module);
+void UnloadModuleFile(ModuleHandle module);
 // False when a module's calls to its own entries may reach exports of the
 // same names elsewhere in the process instead.
 bool ModulesBindToThemselves();

@@ -26,7 +26,7 @@ EntryAddress FindModuleEntry(ModuleHandle module, const char* name) {
     return reinterpret_cast<EntryAddress>(dlsym(module, name));
 }
 
-void FreeModule(ModuleHandle module) { dlclose(module); }
+void UnloadModuleFile(ModuleHandle module) { dlclose(module); }
 
 bool ModulesBindToThemselves() { return !ZEM_SANITIZER_BUILD; }
 

@@ -18,7 +18,7 @@ EntryAddress FindModuleEntry(ModuleHandle module, const char* name) {
     return reinterpret_cast<EntryAddress>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
-void FreeModule(ModuleHandle module) { FreeLibrary(static_cast<HMODULE>(module)); }
+void UnloadModuleFile(ModuleHandle module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
 bool ModulesBindToThemselves() { return true; }
 

@@ -13,6 +13,8 @@ bool IsFolderSeparator(char c) { return c == '/'; }
 bool IsAbsolutePath(const char* path) { return path[0] == '/'; }
 bool HasFolder(const char* fileName) { return strchr(fileName, '/') != nullptr; }
 
+bool NamesDevice(const char*) { return false; }
+
 void FullPathOf(const char* fileName, char* out, uint32_t size) {
     if (size == 0) return;
     char folder[PATH_MAX];

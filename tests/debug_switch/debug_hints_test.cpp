@@ -15,6 +15,7 @@
 #include "core/module_names.hpp"
 #include "core/platform.hpp"
 #include "tests/support/debug_switch.hpp"
+#include "tests/support/folders.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 #include "zemlink.hpp"
@@ -33,17 +34,6 @@ class DebugHints : public DebugLogFile {
 protected:
     DebugHints() : DebugLogFile("debug_hints_test.log") {}
 };
-
-// The folders the tests make in the program's folder, and go into.
-#if defined(_WIN32)
-void MakeFolder(const std::string& name) { _mkdir(name.c_str()); }
-void RemoveFolder(const std::string& name) { _rmdir(name.c_str()); }
-int ChangeFolder(const std::string& to) { return _chdir(to.c_str()); }
-#else
-void MakeFolder(const std::string& name) { mkdir(name.c_str(), 0755); }
-void RemoveFolder(const std::string& name) { rmdir(name.c_str()); }
-int ChangeFolder(const std::string& to) { return chdir(to.c_str()); }
-#endif
 
 size_t Lines(const std::string& log) {
     size_t lines = 0;
@@ -255,10 +245,12 @@ TEST_F(DebugHints, ADebugFileThatCannotBeOpenedSaysSoOnceOnStandardError) {
     EXPECT_EQ(::SetSerialDLL(nullptr), ERR_MODULE);
     EXPECT_EQ(RestoreCommLink(0), ERR_MODULE);
     const std::string written = WithoutStamps(testing::internal::GetCapturedStderr());
-    const std::string notice = "zemlink: cannot append to \"" + file + "\", the file ZEMLINK_DEBUG names (" +
-                               std::strerror(ENOENT) + "): its lines go to standard error\n";
-    EXPECT_EQ(written.rfind(notice + "zemlink: SetSerialDLL: refused a null name;", 0), 0u) << written;
-    EXPECT_EQ(written.find(notice, notice.size()), std::string::npos) << "the notice is given once:\n" << written;
+    // The reason in the system's words.
+    const std::regex notice("^zemlink: cannot append to \"" + file +
+                            "\", the file ZEMLINK_DEBUG names \\([^)\n]+\\): its lines go to standard error\n"
+                            "zemlink: SetSerialDLL: refused a null name;");
+    EXPECT_TRUE(std::regex_search(written, notice)) << written;
+    EXPECT_EQ(written.find("cannot append", 20), std::string::npos) << "the notice is given once:\n" << written;
     const std::string close = "zemlink: RestoreCommLink (serial): close of handle 0x0000 returned 41 (";
     EXPECT_NE(written.find(close), std::string::npos) << written;
     EXPECT_EQ(Lines(written), 3u) << written;

@@ -77,6 +77,12 @@ constexpr Allowed kAllowed[] = {
     {"kernel32.dll", "GetSystemDirectoryA", Since::Win95},
     {"kernel32.dll", "GetWindowsDirectoryA", Since::Win95},
     {"kernel32.dll", "LoadLibraryExA", Since::Win95},
+    // The debug file, opened once and looked at before it is written.
+    {"kernel32.dll", "CreateFileA", Since::Win95},
+    {"kernel32.dll", "GetFileInformationByHandle", Since::Win95},
+    {"kernel32.dll", "GetFileType", Since::Win95},
+    {"kernel32.dll", "ReadFile", Since::Win95},
+    {"kernel32.dll", "WriteFile", Since::Win95},
     // The inspector's C++ runtime and its thread runtime.
     {"kernel32.dll", "CloseHandle", Since::Win95},
     {"kernel32.dll", "CreateEventA", Since::Win95},

@@ -4,7 +4,13 @@
 // line per call, with the arguments at their widths.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/debug_variable.hpp"
+#include "tests/support/folders.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 
@@ -258,24 +265,52 @@ TEST(Tracer, SaysWhatItCannotDoThroughTheDebugSwitch) {
     EXPECT_FALSE(IsModuleLoaded(kTracer));
 }
 
-// A log that cannot be written, a folder named for it: the calls go on
-// through the tracer, and the debug switch says why there is no log.
-TEST(Tracer, ALogThatIsAFolderLeavesTheCallsWorkingAndSaysWhy) {
-    const TracerDebugFile debugFile("tracer_folder_debug.log");
-    const std::string reason = "it is a folder";
-    ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = .\n");
-    ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
-    LinkParams params{};
-    LinkHandle link = 0;
-    EXPECT_EQ(InitCommLink(&link, &params), 0);
-    EXPECT_EQ(InitDataLink(link, 0), 0);
-    EXPECT_EQ(RestoreCommLink(link), 0);
-    const std::string log = debugFile.Finish();
-    const size_t at = log.find(": cannot write its log ");
-    ASSERT_NE(at, std::string::npos) << log;
-    const std::string line = log.substr(at, log.find('\n', at) - at);
-    ASSERT_GE(line.size(), reason.size());
-    EXPECT_EQ(line.substr(line.size() - reason.size()), reason) << line;
+// A log that cannot be written: the calls go on through the tracer, the
+// debug switch says why there is no log, and no other file is written in
+// its place. A path that does not fit is refused, not cut: the name cut
+// by one character ("folder/x.lo") is another file's.
+TEST(Tracer, ALogThatCannotBeWrittenLeavesTheCallsWorkingAndSaysWhy) {
+    // Full paths: the tracer takes a relative one from its own folder.
+    const std::string link = std::filesystem::absolute(kWork + "tracer_link.log").string();
+    const std::string folder = std::filesystem::absolute(kWork + "tracer_long").string();
+    MakeFolder(folder);
+    std::string longName = folder + "/";
+    while (longName.size() + 5 < 1100) longName += "./";
+    longName.resize(1100 - 5, '/');
+    longName += "x.log";
+    struct Case {
+        const char* what;
+        std::string log, reason;
+    } cases[] = {
+        {"a folder", ".", "it is a folder"},
+        {"a path that does not fit", longName, "its path is longer than 1023 characters"},
+#if !defined(_WIN32)
+        {"a symbolic link", link, "it is a symbolic link, which the switch does not follow"},
+#endif
+    };
+#if !defined(_WIN32)
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink("tracer_link_target.log", link.c_str()), 0);
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TracerDebugFile debugFile("tracer_log_debug.log");
+        ConfigureTracer("module = zemlink_standin" + kSuffix + "\nlog = " + c.log + "\n");
+        ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
+        LinkParams params{};
+        LinkHandle link = 0;
+        EXPECT_EQ(InitCommLink(&link, &params), 0);
+        EXPECT_EQ(InitDataLink(link, 0), 0);
+        EXPECT_EQ(RestoreCommLink(link), 0);
+        const std::string log = debugFile.Finish();
+        const size_t at = log.find(": cannot write its log ");
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        ASSERT_GE(line.size(), c.reason.size());
+        EXPECT_EQ(line.substr(line.size() - c.reason.size()), c.reason) << line;
+    }
+    for (const char* file : {"/x.lo", "/x.log"}) EXPECT_FALSE(std::ifstream(folder + file).good()) << folder + file;
+    EXPECT_FALSE(std::ifstream(kWork + "tracer_link_target.log").good()) << "the link was followed";
 }
 
 // A last close that the real module refuses keeps it loaded, as the
@@ -348,11 +383,18 @@ TEST(Tracer, ReadsSettingsAsWrittenAndRefusesAModuleThatLeadsBack) {
 #else
     const std::string library = "libzemlink.so.0";
 #endif
+    // A second tracer file, whose settings name the first one back (a
+    // loop) or a real module (a chain).
+    const std::string other = "tools_tracer_other" + kSuffix;
+    const std::string otherSettings = kHere + "tools_tracer_other.ini";
+    const std::string anotherTracer = "tracer: .*" + other + " is another zemlink tracer, not a real module: .*; "
+                                      "every call answers 41";
     struct Case {
         const char* what;
         std::string settings;
         int32_t expected;
         std::string firstLine;  // pattern of the log's first line, behind the time
+        std::string behind = "";  // the second tracer's settings
     } cases[] = {
         {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + plain, 0, "tracer: loaded .*" + standin},
         {"UTF-16 text", utf16, 0, "tracer: loaded .*" + standin},
@@ -365,6 +407,10 @@ TEST(Tracer, ReadsSettingsAsWrittenAndRefusesAModuleThatLeadsBack) {
          "tracer: .*tools_tracer" + kSuffix + " is this tracer itself, not a real module: .*; every call answers 41"},
         {"the library", "module = " + library + "\nlog = " + kLog + "\n", ERR_MODULE,
          "tracer: .*" + library + " is the zemlink library, not a real module: .*; every call answers 41"},
+        {"another tracer naming this one", "module = " + other + "\nlog = " + kLog + "\n", ERR_MODULE, anotherTracer,
+         "module = tools_tracer" + kSuffix + "\nlog = other.log\n"},
+        {"another tracer before the real module", "module = " + other + "\nlog = " + kLog + "\n", ERR_MODULE,
+         anotherTracer, plain},
 #if defined(_WIN32)
         // The system's words for its error number, the file for its "%1".
         {"a file that is no module", "module = tools_tracer.ini\nlog = " + kLog + "\n", ERR_MODULE,
@@ -377,6 +423,8 @@ TEST(Tracer, ReadsSettingsAsWrittenAndRefusesAModuleThatLeadsBack) {
         // The tracer that refused an open keeps its log open (Windows then
         // keeps the file): the lines of this case are those behind.
         ConfigureTracer(c.settings);
+        std::remove(otherSettings.c_str());
+        if (!c.behind.empty()) std::ofstream(otherSettings, std::ios::binary) << c.behind;
         const size_t before = LogLines().size();
         ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
         LinkParams params{};
@@ -389,7 +437,30 @@ TEST(Tracer, ReadsSettingsAsWrittenAndRefusesAModuleThatLeadsBack) {
         ASSERT_GT(lines.size(), before);
         EXPECT_TRUE(std::regex_match(lines[before], std::regex(kStart + c.firstLine))) << lines[before];
     }
+    std::remove(otherSettings.c_str());
 }
+
+#if !defined(_WIN32)
+// A settings file that is a pipe nothing writes to: answered at once, as
+// a file that cannot be read.
+TEST(Tracer, ASettingsFileThatIsAPipeIsAnsweredAtOnce) {
+    const std::string settings = kHere + "tools_tracer.ini";
+    std::remove(settings.c_str());
+    std::remove((kHere + kLog).c_str());
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    ASSERT_EQ(SetSerialDLL(kTracer.c_str()), 0);
+    LinkParams params{};
+    LinkHandle link = 0;
+    EXPECT_EQ(InitCommLink(&link, &params), ERR_MODULE);
+    std::remove(settings.c_str());
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStart + "tracer: no real module named in .*tools_tracer.ini, "
+                                                               "which cannot be read: it is not a regular file; every "
+                                                               "call answers 41")))
+        << lines[0];
+}
+#endif
 
 TEST(Tracer, WithoutARealModuleEveryCallAnswersModuleError) {
     // Left last: a module whose open and close fail stays loaded.
