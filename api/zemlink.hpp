@@ -189,24 +189,20 @@ private:
 
 // A link's kind: the kind bits of its handle.
 enum class Kind : uint16_t {
-    Serial = KIND_SERIAL,
-    Usb = KIND_USB,
-    TcpIp = KIND_TCPIP,
-    SerialN = KIND_SERIAL_N,
-    SerialH = KIND_SERIAL_H,
-    Wireless = KIND_WIRELESS,
-    PCCard = KIND_PCCARD,
+#define ZEM_HPP_KIND(slot, name, constant, bits, configKind, word, text) name = KIND_##constant,
+    ZEM_KINDS(ZEM_HPP_KIND)
+#undef ZEM_HPP_KIND
 };
 
+// The kind in text ("PC card", "serial H"); "no kind" for kind bits that
+// name none.
 constexpr const char* KindText(Kind kind) noexcept {
     switch (kind) {
-        case Kind::Serial: return "serial";
-        case Kind::Usb: return "USB";
-        case Kind::TcpIp: return "TCP/IP";
-        case Kind::SerialN: return "serial N";
-        case Kind::SerialH: return "serial H";
-        case Kind::Wireless: return "wireless";
-        case Kind::PCCard: return "PC card";
+#define ZEM_HPP_KIND_TEXT(slot, name, constant, bits, configKind, word, text) \
+    case Kind::name:                                                          \
+        return text;
+        ZEM_KINDS(ZEM_HPP_KIND_TEXT)
+#undef ZEM_HPP_KIND_TEXT
     }
     return "no kind";
 }
@@ -243,21 +239,13 @@ struct Word {
 #define ZEM_HPP_PARAMS_W8_W32 uint8_t a, Word b
 #define ZEM_HPP_ARGS_W8_W32 , a, b.value
 
-// Every entry but the opens and closes is a call on an open link.
-#define ZEM_HPP_CALL(name, shape)                                  \
+// Every entry with a route is a call on an open link; the opens and
+// closes are not (ZEM_ROUTE_<group> of zemlink_entries.h).
+#define ZEM_HPP_CALL(route, name, shape)                           \
     std::error_code name(ZEM_HPP_PARAMS_##shape) const noexcept { \
         return ResultCode(::name(handle_ ZEM_HPP_ARGS_##shape));   \
     }
-#define ZEM_HPP_CALL_OwnSerial(name, shape)
-#define ZEM_HPP_CALL_OwnPCCard(name, shape)
-#define ZEM_HPP_CALL_OwnTcpIp(name, shape)
-#define ZEM_HPP_CALL_OwnUsb(name, shape)
-#define ZEM_HPP_CALL_Baud(name, shape) ZEM_HPP_CALL(name, shape)
-#define ZEM_HPP_CALL_Common(name, shape) ZEM_HPP_CALL(name, shape)
-#define ZEM_HPP_CALL_Full(name, shape) ZEM_HPP_CALL(name, shape)
-#define ZEM_HPP_CALL_Extended(name, shape) ZEM_HPP_CALL(name, shape)
-#define ZEM_HPP_CALL_Rm(name, shape) ZEM_HPP_CALL(name, shape)
-#define ZEM_HPP_MEMBER(name, group, shape) ZEM_HPP_CALL_##group(name, shape)
+#define ZEM_HPP_MEMBER(name, group, shape) ZEM_ROUTE_##group(ZEM_HPP_CALL, name, shape)
 
 // The owner of one open link. Move-only; the destructor closes the link
 // with the close of its kind (RestoreZEM). An empty Link (default, moved
@@ -340,15 +328,6 @@ private:
 };
 
 #undef ZEM_HPP_MEMBER
-#undef ZEM_HPP_CALL_Rm
-#undef ZEM_HPP_CALL_Extended
-#undef ZEM_HPP_CALL_Full
-#undef ZEM_HPP_CALL_Common
-#undef ZEM_HPP_CALL_Baud
-#undef ZEM_HPP_CALL_OwnUsb
-#undef ZEM_HPP_CALL_OwnTcpIp
-#undef ZEM_HPP_CALL_OwnPCCard
-#undef ZEM_HPP_CALL_OwnSerial
 #undef ZEM_HPP_CALL
 
 // Each member has the widths of the C call it makes.
@@ -367,30 +346,12 @@ template <typename... P>
 struct CCallOf<std::error_code (Link::*)(P...) const noexcept> {
     using type = int32_t(ZEM_CALL*)(LinkHandle, typename CWidth<P>::type...);
 };
-#define ZEM_HPP_WIDTHS(name, shape)                                                                     \
+#define ZEM_HPP_WIDTHS(route, name, shape)                                                              \
     static_assert(std::is_same_v<decltype(&::name), typename CCallOf<decltype(&Link::name)>::type>, \
                   #name " has the widths of zemlink.h");
-#define ZEM_HPP_WIDTHS_OwnSerial(name, shape)
-#define ZEM_HPP_WIDTHS_OwnPCCard(name, shape)
-#define ZEM_HPP_WIDTHS_OwnTcpIp(name, shape)
-#define ZEM_HPP_WIDTHS_OwnUsb(name, shape)
-#define ZEM_HPP_WIDTHS_Baud(name, shape) ZEM_HPP_WIDTHS(name, shape)
-#define ZEM_HPP_WIDTHS_Common(name, shape) ZEM_HPP_WIDTHS(name, shape)
-#define ZEM_HPP_WIDTHS_Full(name, shape) ZEM_HPP_WIDTHS(name, shape)
-#define ZEM_HPP_WIDTHS_Extended(name, shape) ZEM_HPP_WIDTHS(name, shape)
-#define ZEM_HPP_WIDTHS_Rm(name, shape) ZEM_HPP_WIDTHS(name, shape)
-#define ZEM_HPP_CHECK(name, group, shape) ZEM_HPP_WIDTHS_##group(name, shape)
+#define ZEM_HPP_CHECK(name, group, shape) ZEM_ROUTE_##group(ZEM_HPP_WIDTHS, name, shape)
 ZEM_ENTRIES(ZEM_HPP_CHECK)
 #undef ZEM_HPP_CHECK
-#undef ZEM_HPP_WIDTHS_Rm
-#undef ZEM_HPP_WIDTHS_Extended
-#undef ZEM_HPP_WIDTHS_Full
-#undef ZEM_HPP_WIDTHS_Common
-#undef ZEM_HPP_WIDTHS_Baud
-#undef ZEM_HPP_WIDTHS_OwnUsb
-#undef ZEM_HPP_WIDTHS_OwnTcpIp
-#undef ZEM_HPP_WIDTHS_OwnPCCard
-#undef ZEM_HPP_WIDTHS_OwnSerial
 #undef ZEM_HPP_WIDTHS
 }  // namespace detail
 
@@ -432,22 +393,13 @@ std::error_code SetName(int32_t(ZEM_CALL* set)(const char*), std::string_view na
 }
 }  // namespace detail
 
-#define ZEM_HPP_MODULE_SETTINGS(X) \
-    X(SetSerialDLL)                \
-    X(SetSerialHDLL)               \
-    X(SetSerialNDLL)               \
-    X(SetWirelessDLL)              \
-    X(SetIsaDLL)                   \
-    X(SetUsb98DLL)                 \
-    X(SetUsb2KDLL)                 \
-    X(SetTcp_IpDLL)
-#define ZEM_HPP_MODULE_SETTING(name)                                                  \
-    inline std::error_code name(std::string_view file) noexcept {                     \
-        return detail::SetName<kModuleNameMax>(::name, file, errc::module);           \
+// One setting per module file (ZEM_MODULE_FILES of zemlink_types.h).
+#define ZEM_HPP_MODULE_SETTING(file, constant, setting, defaultName, windows)  \
+    inline std::error_code setting(std::string_view name) noexcept {           \
+        return detail::SetName<kModuleNameMax>(::setting, name, errc::module); \
     }
-ZEM_HPP_MODULE_SETTINGS(ZEM_HPP_MODULE_SETTING)
+ZEM_MODULE_FILES(ZEM_HPP_MODULE_SETTING)
 #undef ZEM_HPP_MODULE_SETTING
-#undef ZEM_HPP_MODULE_SETTINGS
 
 inline std::error_code SetINIFile(std::string_view file) noexcept {
     return detail::SetName<kConfigNameMax>(::SetINIFile, file, errc::bad_config);

@@ -37,6 +37,31 @@
     X(OwnSerial) X(OwnPCCard) X(OwnTcpIp) X(OwnUsb) X(Baud) X(Common) X(Full) X(Extended) X(Rm)
 
 /*
+ * The route of each group: which kinds the library's export of an entry
+ * serves, and how it refuses the others.
+ *   Standard  every kind;
+ *   NoSerialN every kind but serial N, which gets ERR_NOT_SUPPORTED;
+ *   Baud      every kind but PC card and USB, which get ERR_BAD_HANDLE;
+ *   Extended  USB, serial H and TCP/IP only, every other kind
+ *             ERR_BAD_HANDLE.
+ * The open and close entries have none: the library's opens and closes
+ * call them, and no forwarder does. ZEM_ROUTE_<group>(X, name, shape)
+ * gives X(route, name, shape) for a group with a route and nothing for the
+ * others, so that a table over the entry list keeps the forwarded entries
+ * alone:
+ *   #define ROW(name, group, shape) ZEM_ROUTE_##group(FORWARDED, name, shape)
+ */
+#define ZEM_ROUTE_OwnSerial(X, name, shape)
+#define ZEM_ROUTE_OwnPCCard(X, name, shape)
+#define ZEM_ROUTE_OwnTcpIp(X, name, shape)
+#define ZEM_ROUTE_OwnUsb(X, name, shape)
+#define ZEM_ROUTE_Baud(X, name, shape) X(Baud, name, shape)
+#define ZEM_ROUTE_Common(X, name, shape) X(Standard, name, shape)
+#define ZEM_ROUTE_Full(X, name, shape) X(NoSerialN, name, shape)
+#define ZEM_ROUTE_Extended(X, name, shape) X(Extended, name, shape)
+#define ZEM_ROUTE_Rm(X, name, shape) X(Standard, name, shape)
+
+/*
  * The entries.
  * Shapes: the parameters after the instance number (W32 a value passed
  * through unread, W16 and W8 narrow values); Open is (LinkHandle*, void*).
@@ -104,25 +129,36 @@
     X(ReadTimerRM,                   Rm,        W32)
 
 /*
- * Each shape, written once: the parameter list of a module entry and the
- * matching argument list (for code that forwards or records a call).
+ * Each shape, written once: the parameter list of a module entry, the
+ * matching argument list (for code that forwards or records a call), and
+ * the bytes its arguments take on the stack of 32-bit Windows, one
+ * four-byte word each, which the entry removes and which its stdcall
+ * symbol carries (Name@bytes, as a .def file maps it to the plain name).
  */
 #define ZEM_PARAMS_Open        LinkHandle* link, void* params
 #define ZEM_ARGS_Open          link, params
+#define ZEM_STACK_BYTES_Open   8
 #define ZEM_PARAMS_None        uint16_t instance
 #define ZEM_ARGS_None          instance
+#define ZEM_STACK_BYTES_None   4
 #define ZEM_PARAMS_W32         uint16_t instance, Word32 a
 #define ZEM_ARGS_W32           instance, a
+#define ZEM_STACK_BYTES_W32    8
 #define ZEM_PARAMS_W32_W16_W16 uint16_t instance, Word32 a, uint16_t b, uint16_t c
 #define ZEM_ARGS_W32_W16_W16   instance, a, b, c
+#define ZEM_STACK_BYTES_W32_W16_W16 16
 #define ZEM_PARAMS_W32_W8      uint16_t instance, Word32 a, uint8_t b
 #define ZEM_ARGS_W32_W8        instance, a, b
+#define ZEM_STACK_BYTES_W32_W8 12
 #define ZEM_PARAMS_W32_W16     uint16_t instance, Word32 a, uint16_t b
 #define ZEM_ARGS_W32_W16       instance, a, b
+#define ZEM_STACK_BYTES_W32_W16 12
 #define ZEM_PARAMS_W8          uint16_t instance, uint8_t a
 #define ZEM_ARGS_W8            instance, a
+#define ZEM_STACK_BYTES_W8     8
 #define ZEM_PARAMS_W8_W32      uint16_t instance, uint8_t a, Word32 b
 #define ZEM_ARGS_W8_W32        instance, a, b
+#define ZEM_STACK_BYTES_W8_W32 12
 
 /* ZemEntry_<name>: the pointer type of each entry. */
 #define ZEM_ENTRY_TYPEDEF(name, group, shape) \

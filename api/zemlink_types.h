@@ -32,16 +32,58 @@ typedef int16_t LinkHandle;
  */
 typedef uintptr_t Word32;
 
-/* Kind bits of a LinkHandle (handle & KIND_MASK). */
+/*
+ * The seven kinds, in slot order: the slot is the index of every per-kind
+ * table of the library and is not the order of the kind bits.
+ *   slot, name, constant (KIND_<constant>, and CONFIG_<constant> for the
+ *   configuration reader's number), kind bits (handle & KIND_MASK), the
+ *   configuration reader's number of the kind (its ConfigKind), the word
+ *   tools take on the command line, the word in text.
+ * Kind bits 0x6000, 0x7000 and 0x9000 to 0xF000 name no kind.
+ */
+/* clang-format off */
+#define ZEM_KINDS(X)                                                     \
+    X(0, Serial,   SERIAL,   0x0000, 0, "serial",   "serial")            \
+    X(1, PCCard,   PCCARD,   0x8000, 1, "pccard",   "PC card")           \
+    X(2, TcpIp,    TCPIP,    0x2000, 2, "tcpip",    "TCP/IP")            \
+    X(3, SerialH,  SERIAL_H, 0x4000, 4, "serial-h", "serial H")          \
+    X(4, Usb,      USB,      0x1000, 3, "usb",      "USB")               \
+    X(5, SerialN,  SERIAL_N, 0x3000, 5, "serial-n", "serial N")          \
+    X(6, Wireless, WIRELESS, 0x5000, 6, "wireless", "wireless")
+/* clang-format on */
+
+#define ZEM_KIND_COUNT 7
+
+/* Kind bits of a LinkHandle (handle & KIND_MASK): KIND_SERIAL 0x0000,
+   KIND_PCCARD 0x8000, KIND_TCPIP 0x2000, KIND_SERIAL_H 0x4000, KIND_USB
+   0x1000, KIND_SERIAL_N 0x3000, KIND_WIRELESS 0x5000. */
 enum {
-    KIND_SERIAL = 0x0000,
-    KIND_USB = 0x1000,
-    KIND_TCPIP = 0x2000,
-    KIND_SERIAL_N = 0x3000,
-    KIND_SERIAL_H = 0x4000,
-    KIND_WIRELESS = 0x5000,
-    KIND_PCCARD = 0x8000
+#define ZEM_KIND_CONSTANT(slot, name, constant, bits, configKind, word, text) KIND_##constant = bits,
+    ZEM_KINDS(ZEM_KIND_CONSTANT)
+#undef ZEM_KIND_CONSTANT
+    ZEM_KIND_CONSTANT_END
 };
+
+/*
+ * The eight module files, one per kind and two for USB: the kind whose
+ * module the file is, the setting that replaces its name, its built-in
+ * name, and the Windows it serves: All, or for the USB kind Win9x
+ * (Windows 98 and Me: not the NT family, version above 4.0) and Others
+ * (every other Windows, the NT family included, and Linux).
+ */
+/* clang-format off */
+#define ZEM_MODULE_FILES(X)                                              \
+    X(Serial,   SERIAL,   SetSerialDLL,   "QZLNKS32.DLL", All)           \
+    X(PCCard,   PCCARD,   SetIsaDLL,      "QZLNKI32.DLL", All)           \
+    X(TcpIp,    TCPIP,    SetTcp_IpDLL,   "QZLNKT32.DLL", All)           \
+    X(SerialH,  SERIAL_H, SetSerialHDLL,  "QZLNKH32.DLL", All)           \
+    X(Usb98,    USB,      SetUsb98DLL,    "QZLNKU98.DLL", Win9x)         \
+    X(Usb2K,    USB,      SetUsb2KDLL,    "QZLNKU2K.DLL", Others)        \
+    X(SerialN,  SERIAL_N, SetSerialNDLL,  "QZLNKN32.DLL", All)           \
+    X(Wireless, WIRELESS, SetWirelessDLL, "QZLNKW32.DLL", All)
+/* clang-format on */
+
+#define ZEM_MODULE_FILE_COUNT 8
 
 enum { KIND_MASK = 0xF000, INSTANCE_MASK = 0x01FF };
 

@@ -123,13 +123,19 @@ get_filename_component(ZEMLINK_MODULE_INCLUDE_DIR "${ZEMLINK_MODULE_INCLUDE_DIR}
 set_property(GLOBAL PROPERTY ZEMLINK_MODULE_INCLUDE_DIR "${ZEMLINK_MODULE_INCLUDE_DIR}")
 
 # ZEMLINK_ENTRIES: the 60 entries in list order; ZEMLINK_ENTRIES_<group>:
-# those of one group; ZEMLINK_WORDS_<entry>: its arguments, each one stack
-# word on 32-bit Windows.
+# those of one group; ZEMLINK_BYTES_<entry>: the bytes its arguments take
+# on the stack of 32-bit Windows, as the list of shapes gives them
+# (ZEM_STACK_BYTES_<shape>), which its stdcall symbol carries.
 function(_zemlink_read_lists)
   set(entries_h "${ZEMLINK_MODULE_INCLUDE_DIR}/zemlink_entries.h")
   set(opens_h "${ZEMLINK_MODULE_INCLUDE_DIR}/zemlink_opens.h")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${entries_h} ${opens_h})
   set(id "[A-Za-z_0-9]+")
+  file(STRINGS ${entries_h} rows REGEX "^#define ZEM_STACK_BYTES_${id} +[0-9]+$")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "ZEM_STACK_BYTES_(${id}) +([0-9]+)" _ "${row}")
+    set(bytes_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  endforeach()
   file(STRINGS ${entries_h} rows REGEX "^ +X\\(${id}, +${id}, +${id}\\)")
   string(REPLACE "\\" "" rows "${rows}")  # the macro's line ends
   set(entries "")
@@ -141,18 +147,10 @@ function(_zemlink_read_lists)
     list(APPEND entries ${name})
     list(APPEND groups ${CMAKE_MATCH_2})
     list(APPEND group_${CMAKE_MATCH_2} ${name})
-    # None: the instance alone; Open: two pointers; else the instance and
-    # one word per part of the shape's name.
-    if(shape STREQUAL "None")
-      set(words 1)
-    elseif(shape STREQUAL "Open")
-      set(words 2)
-    else()
-      string(REGEX MATCHALL "W[0-9]+" parts "${shape}")
-      list(LENGTH parts words)
-      math(EXPR words "${words} + 1")
+    if(NOT DEFINED bytes_${shape})
+      message(FATAL_ERROR "zemlink_add_module: ${entries_h} gives no ZEM_STACK_BYTES_${shape} for ${name}")
     endif()
-    set(ZEMLINK_WORDS_${name} ${words} PARENT_SCOPE)
+    set(ZEMLINK_BYTES_${name} ${bytes_${shape}} PARENT_SCOPE)
   endforeach()
   set(ZEMLINK_ENTRIES ${entries} PARENT_SCOPE)
   list(REMOVE_DUPLICATES groups)
@@ -267,7 +265,7 @@ function(zemlink_add_module)
     set(symbols "")  # what the objects must define, for the check before the link
     foreach(name IN LISTS exported)
       if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-        math(EXPR bytes "${ZEMLINK_WORDS_${name}} * 4")
+        set(bytes ${ZEMLINK_BYTES_${name}})
         string(APPEND body "    ${name} = ${name}@${bytes}\n")
         list(APPEND symbols ${name}@${bytes})
       else()

@@ -6,6 +6,7 @@
 #include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
 #include "core/module_header.hpp"
+#include "core/module_names.hpp"
 #include "core/refusal_reasons.hpp"
 #include "zemlink_results.h"
 
@@ -13,17 +14,18 @@ namespace zem {
 
 namespace {
 
-// The setting that names the module file of a slot.
-const char* SettingOf(ModuleSlot slot) {
-    constexpr const char* kSettings[kSlotCount] = {
-        "SetSerialDLL", "SetIsaDLL",     "SetTcp_IpDLL",  "SetSerialHDLL",
-        "SetUsb2KDLL (SetUsb98DLL on Windows 98 and Me)", "SetSerialNDLL", "SetWirelessDLL"};
-    return kSettings[SlotIndex(slot)];
+// The setting that names the module file of a slot: for the USB kind,
+// that of every system but Windows 98 and Me, then theirs.
+void AddSettingOf(TextBuffer& line, ModuleSlot slot) {
+    line.Add("%s", FileInfo(FileOfSlot(slot)).setting);
+    for (const ModuleFileInfo& file : kModuleFiles)
+        if (file.slot == slot && file.windows == FileWindows::Win9x)
+            line.Add(" (%s on Windows 98 and Me)", file.setting);
 }
 
 // "RestoreCommLink (serial H): close of handle 0x4002 returned "
 void AddCloseHead(TextBuffer& line, const CloseOperation& close, LinkHandle link) {
-    line.Add("%s (%s): close of handle 0x%04x returned ", EntryName(close.closeEntry), SlotWord(close.slot),
+    line.Add("%s (%s): close of handle 0x%04x returned ", EntryName(close.closeEntry), SlotText(close.slot),
              static_cast<unsigned>(static_cast<uint16_t>(link)));
 }
 
@@ -32,7 +34,7 @@ void AddCloseHead(TextBuffer& line, const CloseOperation& close, LinkHandle link
 void LogLoadStart(const OpenOperation& open, const char* fileName) {
     if (!DebugLogOn()) return;
     DebugLine line;
-    line.Add("%s (%s): loading module \"%s\"", open.name, SlotWord(open.slot), fileName);
+    line.Add("%s (%s): loading module \"%s\"", open.name, SlotText(open.slot), fileName);
     WriteDebugLine(line.Text());
 }
 
@@ -43,7 +45,7 @@ void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle
     Platform& platform = CurrentPlatform();
     if (module == nullptr) platform.DescribeLoadFailure(fileName, reason, sizeof(reason));
     DebugLine line;
-    line.Add("%s (%s): ", open.name, SlotWord(open.slot));
+    line.Add("%s (%s): ", open.name, SlotText(open.slot));
     if (module != nullptr) {
         char path[1024];
         platform.ModulePath(module, path, sizeof(path));
@@ -54,7 +56,9 @@ void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle
         }
     } else {
         line.Add("cannot load module \"%s\": %s", fileName, reason[0] != '\0' ? reason : "the loader gave no reason");
-        line.Add("; %s names the file", SettingOf(open.slot));
+        line.Add("; ");
+        AddSettingOf(line, open.slot);
+        line.Add(" names the file");
         FixedText<1024> bare;
         AddBareNameInCurrentFolder(bare, fileName);
         if (bare.Length() > 0) line.Add("; %s", bare.Text());
@@ -68,12 +72,12 @@ void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle
     WriteDebugLine(line.Text(), module == nullptr ? LineKind::Refusal : LineKind::Event);
 }
 
-void LogModuleRefused(const OpenOperation& open, const char* fileName, ModuleHandle module) {
+void LogModuleRefused(const OpenOperation& open, const char* fileName, ModuleHandle module, bool libraryItself) {
     if (!DebugLogOn()) return;
     const ModuleSlot slot = open.slot;
     DebugLine line;
-    line.Add("%s (%s): refused module \"%s\": ", open.name, SlotWord(slot), fileName);
-    if (ReadCell(slot, EntryId::InitCommLink) == reinterpret_cast<EntryAddress>(&::InitCommLink)) {
+    line.Add("%s (%s): refused module \"%s\": ", open.name, SlotText(slot), fileName);
+    if (libraryItself) {
         AddThisLibrary(line);
     } else {
         Platform& platform = CurrentPlatform();
@@ -103,14 +107,14 @@ void LogUnload(ModuleSlot slot, ModuleHandle module) {
     char path[1024];
     CurrentPlatform().ModulePath(module, path, sizeof(path));
     DebugLine line;
-    line.Add("unload (%s): unloaded module %s", SlotWord(slot), path[0] != '\0' ? path : "(path unknown)");
+    line.Add("unload (%s): unloaded module %s", SlotText(slot), path[0] != '\0' ? path : "(path unknown)");
     WriteDebugLine(line.Text());
 }
 
 void LogOpenResult(const OpenOperation& open, const LinkHandle* link, int32_t result) {
     if (!DebugLogOn()) return;
     DebugLine line;
-    line.Add("%s (%s): the module's open returned ", open.name, SlotWord(open.slot));
+    line.Add("%s (%s): the module's open returned ", open.name, SlotText(open.slot));
     AddResult(line, result);
     if (result == 0 && link != nullptr)
         line.Add("; handle 0x%04x", static_cast<unsigned>(HandleBits(*link) | open.kindBits));
@@ -134,7 +138,7 @@ void LogModuleClose(const CloseOperation& close, LinkHandle link, int32_t result
     if (result != 0) {
         // The count is lowered whatever the module answers: a link closed
         // twice leaves it one below the links really open.
-        const char* kind = SlotWord(close.slot);
+        const char* kind = SlotText(close.slot);
         line.Add(": the module refused the close, but the link is no longer counted all the same (");
         if (linksCounted == 0) line.Add("no %s link is counted now), and the module stays loaded until a close it "
                                         "accepts", kind);
@@ -157,7 +161,7 @@ int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link) {
     AddResult(line, ERR_MODULE);
     line.Add(": no %s link is open, so no module of the kind is loaded whose close could be called (a link closed "
              "twice, or a handle no open returned)",
-             SlotWord(close.slot));
+             SlotText(close.slot));
     WriteDebugLine(line.Text(), LineKind::Refusal);
     return ERR_MODULE;
 }

@@ -20,8 +20,9 @@ void LogLoadStart(const OpenOperation& open, const char* fileName);
 // A load just made by open: the name as set and the file loaded, or
 // (module null) the loader's reason.
 void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle module);
-// The check of open refused the module, still loaded: why, entry by entry.
-void LogModuleRefused(const OpenOperation& open, const char* fileName, ModuleHandle module);
+// The check of open refused the module, still loaded: why, entry by entry,
+// or that the file is the library itself (IsZemlinkLibrary).
+void LogModuleRefused(const OpenOperation& open, const char* fileName, ModuleHandle module, bool libraryItself);
 void LogUnload(ModuleSlot slot, ModuleHandle module);
 
 // What the module's open entry answered (link as it left it).

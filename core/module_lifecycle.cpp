@@ -3,6 +3,7 @@
 
 #include "core/entry_table.hpp"
 #include "core/lifecycle_log.hpp"
+#include "core/os/library_itself.hpp"
 
 namespace zem {
 
@@ -17,12 +18,6 @@ SpinLock& LockOf(ModuleSlot slot) { return g_slotLocks[SlotIndex(slot)]; }
 // of RestoreCommLink.
 using OpenEntry = ZemEntry_InitCommLink;
 using CloseEntry = ZemEntry_RestoreCommLink;
-
-// A module name that leads back to this library would have every open
-// and forwarded call call itself without end.
-bool IsThisLibrary(ModuleSlot slot) {
-    return ReadCell(slot, EntryId::InitCommLink) == reinterpret_cast<EntryAddress>(&::InitCommLink);
-}
 
 // Takes the slot's lock once no other thread is loading or unloading its
 // module, waiting for that with the lock let go. False, the lock taken,
@@ -55,13 +50,16 @@ ModuleHandle LoadChecked(const OpenOperation& open, const char* fileName) {
     if (module == nullptr) return nullptr;
     LoadEntryRow(slot, module);
 
-    bool accepted = !IsThisLibrary(slot);
+    Platform& platform = CurrentPlatform();
+    const bool libraryItself =
+        IsZemlinkLibrary([&](const char* name) { return platform.FindEntry(module, name); });
+    bool accepted = !libraryItself;
     for (int i = 0; i < kEntryCount && accepted; ++i) {
         const EntryId id = static_cast<EntryId>(i);
         accepted = !required.Contains(id) || ReadCell(slot, id) != nullptr;
     }
     if (accepted) return module;
-    LogModuleRefused(open, fileName, module);
+    LogModuleRefused(open, fileName, module, libraryItself);
     LogUnload(slot, module);
     ClearEntryRow(slot);
     CurrentPlatform().CloseModule(module);

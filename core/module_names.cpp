@@ -10,10 +10,6 @@ namespace zem {
 
 namespace {
 
-constexpr const char* kDefaultModuleNames[kModuleFileCount] = {
-    "QZLNKS32.DLL", "QZLNKI32.DLL", "QZLNKT32.DLL", "QZLNKH32.DLL",
-    "QZLNKU98.DLL", "QZLNKU2K.DLL", "QZLNKN32.DLL", "QZLNKW32.DLL",
-};
 constexpr const char* kDefaultConfigName = "QZM121032.ini";
 
 struct Names {
@@ -24,7 +20,7 @@ struct Names {
 constexpr Names DefaultNames() {
     Names names{};
     for (int f = 0; f < kModuleFileCount; ++f)
-        for (size_t i = 0; kDefaultModuleNames[f][i] != '\0'; ++i) names.modules[f][i] = kDefaultModuleNames[f][i];
+        for (size_t i = 0; kModuleFiles[f].defaultName[i] != '\0'; ++i) names.modules[f][i] = kModuleFiles[f].defaultName[i];
     for (size_t i = 0; kDefaultConfigName[i] != '\0'; ++i) names.config[i] = kDefaultConfigName[i];
     return names;
 }

@@ -26,56 +26,86 @@ struct CloseOperation {
 };
 
 namespace open_table {
-using S = ModuleSlot;
-using F = ModuleFile;
-using G = EntryGroup;
 using E = EntryId;
 // The required set of each open, from the one list of which groups each
 // open requires (zemlink_opens.h).
 #define ZEM_REQUIRED(open) EntrySet::OfGroupBits(ZEM_REQUIRED_GROUPS_##open)
-// clang-format off
-//                                        name                slot         kind bits      open entry           module file  required
-inline constexpr OpenOperation kInitCommLink     {"InitCommLink",     S::Serial,   KIND_SERIAL,   E::InitCommLink,     F::Serial,   ZEM_REQUIRED(InitCommLink)};
-inline constexpr OpenOperation kInitPCCard       {"InitPCCard",       S::PCCard,   KIND_PCCARD,   E::InitPCCard,       F::PCCard,   ZEM_REQUIRED(InitPCCard)};
-inline constexpr OpenOperation kInitTCP_IP       {"InitTCP_IP",       S::TcpIp,    KIND_TCPIP,    E::InitTCP_IP,       F::TcpIp,    ZEM_REQUIRED(InitTCP_IP)};
-inline constexpr OpenOperation kInitTCP_IPListen {"InitTCP_IPListen", S::TcpIp,    KIND_TCPIP,    E::InitTCP_IPListen, F::TcpIp,    ZEM_REQUIRED(InitTCP_IPListen)};
-inline constexpr OpenOperation kOpenSerialH      {"OpenSerialH",      S::SerialH,  KIND_SERIAL_H, E::InitCommLink,     F::SerialH,  ZEM_REQUIRED(OpenSerialH)};
-// The USB open chooses between two files by the Windows version.
-inline constexpr OpenOperation kInitUSBLink      {"InitUSBLink",      S::Usb,      KIND_USB,      E::InitUSBLink,      F::Usb2K,    ZEM_REQUIRED(InitUSBLink)};
-inline constexpr OpenOperation kOpenSerialN      {"OpenSerialN",      S::SerialN,  KIND_SERIAL_N, E::InitCommLink,     F::SerialN,  ZEM_REQUIRED(OpenSerialN)};
-inline constexpr OpenOperation kOpenWireless     {"OpenWireless",     S::Wireless, KIND_WIRELESS, E::InitCommLink,     F::Wireless, ZEM_REQUIRED(OpenWireless)};
+// Each open of the list of opens, its slot that of its kind bits; the USB
+// open chooses between its two files by the Windows version at each open
+// (the one named here serves every system but Windows 98 and Me).
+#define ZEM_OPEN_OPERATION(open, word, kindBits, openEntry, closeEntry, own, baud, common, full, extended, rm) \
+    inline constexpr OpenOperation k##open{#open,                                                          \
+                                           KindOfBits(kindBits)->slot,                                     \
+                                           kindBits,                                                       \
+                                           E::openEntry,                                                   \
+                                           FileOfSlot(KindOfBits(kindBits)->slot),                         \
+                                           ZEM_REQUIRED(open)};
+ZEM_OPENS(ZEM_OPEN_OPERATION)
+#undef ZEM_OPEN_OPERATION
 #undef ZEM_REQUIRED
 
 // The eight opens, for whatever lists them all.
 inline constexpr const OpenOperation* kOpens[ZEM_OPEN_COUNT] = {
-    &kInitCommLink, &kInitPCCard, &kInitTCP_IP, &kInitTCP_IPListen,
-    &kOpenSerialH,  &kInitUSBLink, &kOpenSerialN, &kOpenWireless,
+#define ZEM_OPEN_ADDRESS(open, ...) &k##open,
+    ZEM_OPENS(ZEM_OPEN_ADDRESS)
+#undef ZEM_OPEN_ADDRESS
 };
 
-// One close per slot, in slot order.
-inline constexpr CloseOperation kCloses[kSlotCount] = {
-    {S::Serial,   KIND_SERIAL,   E::RestoreCommLink},
-    {S::PCCard,   KIND_PCCARD,   E::RestorePCCard},
-    {S::TcpIp,    KIND_TCPIP,    E::RestoreTCP_IP},
-    {S::SerialH,  KIND_SERIAL_H, E::RestoreCommLink},
-    {S::Usb,      KIND_USB,      E::RestoreUSBLink},
-    {S::SerialN,  KIND_SERIAL_N, E::RestoreCommLink},
-    {S::Wireless, KIND_WIRELESS, E::RestoreCommLink},
+// The word and close entry of each open, for the closes below.
+struct OpenClose {
+    uint16_t kindBits;
+    const char* word;
+    EntryId closeEntry;
 };
-// clang-format on
+inline constexpr OpenClose kOpenCloses[] = {
+#define ZEM_OPEN_CLOSE(open, word, kindBits, openEntry, closeEntry, ...) {kindBits, word, E::closeEntry},
+    ZEM_OPENS(ZEM_OPEN_CLOSE)
+#undef ZEM_OPEN_CLOSE
+};
 
-// The kind bits and the open and close entries agree with the list of opens.
-constexpr bool SameName(const char* a, const char* b) {
+struct Closes {
+    CloseOperation bySlot[kSlotCount];
+};
+
+// One close per slot, in slot order, with the close entry of the slot's
+// first open.
+constexpr Closes MakeCloses() {
+    Closes closes{};
+    for (int i = kSlotCount - 1; i >= 0; --i) closes.bySlot[i] = {kKinds[i].slot, kKinds[i].bits, E::RestoreCommLink};
+    for (int i = ZEM_OPEN_COUNT - 1; i >= 0; --i)
+        closes.bySlot[SlotIndex(KindOfBits(kOpenCloses[i].kindBits)->slot)].closeEntry = kOpenCloses[i].closeEntry;
+    return closes;
+}
+inline constexpr Closes kClosesOfSlots = MakeCloses();
+inline constexpr const CloseOperation (&kCloses)[kSlotCount] = kClosesOfSlots.bySlot;
+
+constexpr bool SameWord(const char* a, const char* b) {
     while (*a != '\0' && *a == *b) ++a, ++b;
     return *a == *b;
 }
-#define ZEM_OPEN_AGREES(open, kind, kindBits_, openEntry_, closeEntry_, ...)                               \
-    static_assert(SameName(k##open.name, #open) && k##open.kindBits == (kindBits_) &&                         \
-                      k##open.openEntry == E::openEntry_ && kCloses[SlotIndex(k##open.slot)].closeEntry == E::closeEntry_ && \
-                      kCloses[SlotIndex(k##open.slot)].slot == k##open.slot,                                   \
-                  "the open table differs from ZEM_OPENS for " #open);
-ZEM_OPENS(ZEM_OPEN_AGREES)
-#undef ZEM_OPEN_AGREES
+constexpr bool StartsWith(const char* text, const char* start) {
+    while (*start != '\0' && *start == *text) ++start, ++text;
+    return *start == '\0' && *text == '-';
+}
+
+// Every kind has an open, which the kind's word names; a further open of
+// the kind is named by the kind's word and a hyphenated word after it
+// ("tcpip-listen"); the opens of one kind share its close.
+constexpr bool OpensAndClosesAgree() {
+    for (const KindInfo& kind : kKinds) {
+        int opens = 0;
+        for (const OpenClose& open : kOpenCloses) {
+            if (open.kindBits != kind.bits) continue;
+            if (!(opens == 0 ? SameWord(open.word, kind.word) : StartsWith(open.word, kind.word))) return false;
+            ++opens;
+            if (open.closeEntry != kCloses[SlotIndex(kind.slot)].closeEntry) return false;
+        }
+        if (opens == 0) return false;
+    }
+    return true;
+}
+static_assert(OpensAndClosesAgree(),
+              "every kind has an open in ZEM_OPENS, the first named by the kind's word, and its opens share one close");
 }  // namespace open_table
 
 using open_table::kCloses;

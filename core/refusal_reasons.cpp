@@ -9,36 +9,9 @@ namespace zem {
 
 namespace {
 
-// The bytes an entry's arguments take on the 32-bit stack (each one a
-// four-byte slot), which a stdcall decoration names.
-constexpr int ArgumentBytes(const char* params) {
-    int slots = 1;
-    for (const char* p = params; *p != '\0'; ++p)
-        if (*p == ',') ++slots;
-    return 4 * slots;
-}
-
-#define ZEM_STRING(...) #__VA_ARGS__
-#define ZEM_EXPAND_STRING(...) ZEM_STRING(__VA_ARGS__)
-constexpr int kArgumentBytes[] = {
-#define ZEM_ENTRY_BYTES(name, group, shape) ArgumentBytes(ZEM_EXPAND_STRING(ZEM_PARAMS_##shape)),
-    ZEM_ENTRIES(ZEM_ENTRY_BYTES)
-#undef ZEM_ENTRY_BYTES
-};
-#undef ZEM_EXPAND_STRING
-#undef ZEM_STRING
-static_assert(kArgumentBytes[EntryIndex(EntryId::InitCommLink)] == 8);
-static_assert(kArgumentBytes[EntryIndex(EntryId::RestoreCommLink)] == 4);
-
 const char* FormatWord(ModuleFormat format) { return format == ModuleFormat::Pe ? "Windows" : "Linux"; }
 
 }  // namespace
-
-const char* SlotWord(ModuleSlot slot) {
-    constexpr const char* kWords[kSlotCount] = {"serial", "PC card",  "TCP/IP",  "serial H",
-                                                "USB",    "serial N", "wireless"};
-    return kWords[SlotIndex(slot)];
-}
 
 void AddMachineMismatch(TextBuffer& out, const ModuleMachine& module) {
     const ModuleMachine self = ThisLibraryMachine();
@@ -58,7 +31,7 @@ void AddMachineMismatch(TextBuffer& out, const ModuleMachine& module) {
 bool FindDecoratedExport(Platform& platform, ModuleHandle module, EntryId entry, char* out, uint32_t size) {
     constexpr const char* kPrefixes[] = {"", "_"};
     for (const char* prefix : kPrefixes) {
-        snprintf(out, size, "%s%s@%d", prefix, EntryName(entry), kArgumentBytes[EntryIndex(entry)]);
+        snprintf(out, size, "%s%s@%d", prefix, EntryName(entry), StackBytes(entry));
         if (platform.FindEntry(module, out) != nullptr) return true;
     }
     if (size > 0) out[0] = '\0';

@@ -16,9 +16,6 @@
 
 namespace zem {
 
-// The kind of a slot in words.
-const char* SlotWord(ModuleSlot slot);
-
 // "a 64-bit module; this library is 32-bit", and the like; nothing when the
 // two are the same.
 void AddMachineMismatch(TextBuffer& out, const ModuleMachine& module);

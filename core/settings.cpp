@@ -20,16 +20,11 @@ int32_t SetModule(zem::ModuleFile file, const char* name, const char* setting) {
 
 extern "C" {
 
-using zem::ModuleFile;
-
-ZEM_API int32_t ZEM_CALL SetSerialDLL(const char* name) { return SetModule(ModuleFile::Serial, name, __func__); }
-ZEM_API int32_t ZEM_CALL SetSerialHDLL(const char* name) { return SetModule(ModuleFile::SerialH, name, __func__); }
-ZEM_API int32_t ZEM_CALL SetSerialNDLL(const char* name) { return SetModule(ModuleFile::SerialN, name, __func__); }
-ZEM_API int32_t ZEM_CALL SetWirelessDLL(const char* name) { return SetModule(ModuleFile::Wireless, name, __func__); }
-ZEM_API int32_t ZEM_CALL SetIsaDLL(const char* name) { return SetModule(ModuleFile::PCCard, name, __func__); }
-ZEM_API int32_t ZEM_CALL SetUsb98DLL(const char* name) { return SetModule(ModuleFile::Usb98, name, __func__); }
-ZEM_API int32_t ZEM_CALL SetUsb2KDLL(const char* name) { return SetModule(ModuleFile::Usb2K, name, __func__); }
-ZEM_API int32_t ZEM_CALL SetTcp_IpDLL(const char* name) { return SetModule(ModuleFile::TcpIp, name, __func__); }
+// One setting per module file, from the list of them.
+#define ZEM_MODULE_SETTING(file, constant, setting, defaultName, windows) \
+    ZEM_API int32_t ZEM_CALL setting(const char* name) { return SetModule(zem::ModuleFile::file, name, #setting); }
+ZEM_MODULE_FILES(ZEM_MODULE_SETTING)
+#undef ZEM_MODULE_SETTING
 
 ZEM_API int32_t ZEM_CALL SetINIFile(const char* name) {
     if (zem::StoreConfigFileName(name)) return 0;

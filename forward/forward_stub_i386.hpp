@@ -41,7 +41,6 @@ struct Shape<int32_t(ZEM_CALL*)(uint16_t, P...)> {
             return 0;
         }
     }
-    static constexpr int kArgumentBytes = 4 * (1 + static_cast<int>(sizeof...(P)));
 };
 
 }  // namespace zem::stub
@@ -90,6 +89,6 @@ struct Shape<int32_t(ZEM_CALL*)(uint16_t, P...)> {
         : [outcomes] "i"(route.outcomes), [cells] "i"(&zem::g_entryCells[zem::EntryIndex(id)][0]), \
           [entryIndex] "i"(zem::EntryIndex(id)), [log] "i"(&zem::LogForwardRefusal),             \
           [lastSlot] "i"(zem::kSlotCount - 1), [instanceMask] "i"(INSTANCE_MASK),                  \
-          [noEntry] "i"(ERR_NO_ENTRY), [argumentBytes] "i"(StubShape::kArgumentBytes),             \
+          [noEntry] "i"(ERR_NO_ENTRY), [argumentBytes] "i"(zem::StackBytes(id)),             \
           [width0] "i"(StubShape::NarrowWidth<0>()), [width1] "i"(StubShape::NarrowWidth<1>()),    \
           [width2] "i"(StubShape::NarrowWidth<2>()))

@@ -3,7 +3,6 @@
 // made from the entry list: the export of the entry's name and shape, with
 // the route of the entry's call set.
 #include "forward/export_params.hpp"
-#include "forward/forwarded_entries.hpp"
 #include "forward/routes.hpp"
 #include "zemlink.h"
 
@@ -24,15 +23,11 @@
       }
 #endif
 
-// The route of each forwarded call set.
-#define ZEM_ROUTE_Common kStandardRoute
-#define ZEM_ROUTE_Rm kStandardRoute
-#define ZEM_ROUTE_Full kNoSerialNRoute
-#define ZEM_ROUTE_Baud kBaudRoute
-#define ZEM_ROUTE_Extended kExtendedRoute
-
+// Each entry of a group with a route, with that route (kStandardRoute, ...).
 extern "C" {
-#define ZEM_FORWARDER_OF(name, group, shape) ZEM_IF_FORWARDED(group, ZEM_FORWARDER(name, shape, ZEM_ROUTE_##group))
+#define ZEM_FORWARDER_ROUTED(route, name, shape) ZEM_FORWARDER(name, shape, k##route##Route)
+#define ZEM_FORWARDER_OF(name, group, shape) ZEM_ROUTE_##group(ZEM_FORWARDER_ROUTED, name, shape)
 ZEM_ENTRIES(ZEM_FORWARDER_OF)
 #undef ZEM_FORWARDER_OF
+#undef ZEM_FORWARDER_ROUTED
 }  // extern "C"

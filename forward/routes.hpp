@@ -48,10 +48,15 @@ constexpr Route Refuse(Route route, std::initializer_list<uint16_t> kinds, int32
 
 using S = ModuleSlot;
 
+// Every kind of the list of kinds to its own slot.
+constexpr Route ServeEveryKind(Route route) {
+    for (const KindInfo& kind : kKinds) route.outcomes[KindIndex(kind.bits)] = {static_cast<uint8_t>(SlotIndex(kind.slot))};
+    return route;
+}
+
 // Every kind to its own slot; the kind values that name no kind (0x6000,
 // 0x7000, 0x9000 to 0xF000) are bad handles.
-inline constexpr Route kStandardRoute = Serve(
-    RefuseAll(ERR_BAD_HANDLE), {S::Serial, S::PCCard, S::TcpIp, S::SerialH, S::Usb, S::SerialN, S::Wireless});
+inline constexpr Route kStandardRoute = ServeEveryKind(RefuseAll(ERR_BAD_HANDLE));
 
 // The calls whose entries a serial-N module need not have: that kind is
 // never served by them.

@@ -32,16 +32,13 @@ namespace zem {
 
 // The device type of a configuration entry: which open it leads to. Not the
 // order of the module slots or of the kind bits.
+// The numbers are those of the list of kinds (ZEM_KINDS).
 enum ConfigKind : int32_t {
-    CONFIG_SERIAL = 0,
-    CONFIG_PCCARD = 1,
-    CONFIG_TCPIP = 2,
-    CONFIG_USB = 3,
-    CONFIG_SERIAL_H = 4,
-    CONFIG_SERIAL_N = 5,
-    CONFIG_WIRELESS = 6,
+#define ZEM_CONFIG_KIND(slot, name, constant, bits, configKind, word, text) CONFIG_##constant = configKind,
+    ZEM_KINDS(ZEM_CONFIG_KIND)
+#undef ZEM_CONFIG_KIND
 };
-inline constexpr int kConfigKindCount = 7;
+inline constexpr int kConfigKindCount = ZEM_KIND_COUNT;
 
 inline constexpr size_t CONFIG_VALUE_SIZE = 80;
 

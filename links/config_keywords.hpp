@@ -46,6 +46,13 @@ inline constexpr BaudWord kStandardBaudWords[] = {
 inline constexpr BaudTable kIndustrialBauds{kIndustrialBaudWords, 10, 3};
 inline constexpr BaudTable kStandardBauds{kStandardBaudWords, 8, 5};
 
+// The word of a baud code in the table; null for a code it does not give.
+constexpr const char* BaudWordOf(const BaudTable& table, uint8_t code) {
+    for (int i = 0; i < table.count; ++i)
+        if (table.words[i].code == code) return table.words[i].word;
+    return nullptr;
+}
+
 // Every word above, each form once or more.
 template <typename Visit>
 void ForEachConfigKeyword(Visit visit) {

@@ -48,8 +48,15 @@ inline constexpr ConfigOpen kConfigOpens[kConfigKindCount] = {
     {&kOpenSerialN, OpenSerialN},
     {&kOpenWireless, OpenWireless},
 };
-static_assert(CONFIG_SERIAL == 0 && CONFIG_PCCARD == 1 && CONFIG_TCPIP == 2 && CONFIG_USB == 3 &&
-              CONFIG_SERIAL_H == 4 && CONFIG_SERIAL_N == 5 && CONFIG_WIRELESS == 6);
+// Each ConfigKind opens a link of the kind the list of kinds gives it.
+constexpr bool ConfigOpensAgree() {
+    for (const KindInfo& kind : kKinds)
+        if (kind.configKind < 0 || kind.configKind >= kConfigKindCount ||
+            kConfigOpens[kind.configKind].operation->slot != kind.slot)
+            return false;
+    return true;
+}
+static_assert(ConfigOpensAgree(), "kConfigOpens follows the ConfigKind numbers of ZEM_KINDS");
 
 struct ZemClose {
     const char* name;  // null: the kind bits name no kind, ERR_BAD_HANDLE

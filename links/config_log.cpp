@@ -70,7 +70,7 @@ void LogConfigDevice(int16_t device, const char* fileName, const AdapterConfig& 
             AddConfigFileHint(line, file);
     } else if (config.ConfigKind >= 0 && config.ConfigKind < kConfigKindCount) {
         line.Add(": \"%.*s\", a %s entry, opened by %s", static_cast<int>(sizeof(config.ParamString)),
-                 config.ParamString, ConfigKindWord(config.ConfigKind),
+                 config.ParamString, ConfigKindText(config.ConfigKind),
                  kConfigOpens[config.ConfigKind].operation->name);
     }
     WriteDebugLine(line.Text(), trace.result != 0 ? LineKind::Refusal : LineKind::Event);

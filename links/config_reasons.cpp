@@ -5,12 +5,6 @@
 
 namespace zem {
 
-const char* ConfigKindWord(int32_t configKind) {
-    constexpr const char* kWords[kConfigKindCount] = {"serial",   "PC card",  "TCP/IP",  "USB",
-                                                      "serial H", "serial N", "wireless"};
-    return configKind >= 0 && configKind < kConfigKindCount ? kWords[configKind] : "none";
-}
-
 void AddConfigRefusal(TextBuffer& out, const ConfigTrace& t, int device) {
     const char* key = t.key != nullptr ? t.key : "";
     switch (t.reason) {

@@ -11,10 +11,6 @@
 
 namespace zem {
 
-// The kind of a configuration entry's ConfigKind in words ("none" for a
-// number no kind has).
-const char* ConfigKindWord(int32_t configKind);
-
 // Why the configuration reader refused device (trace as it left it).
 void AddConfigRefusal(TextBuffer& out, const ConfigTrace& trace, int device);
 

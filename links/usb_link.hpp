@@ -7,13 +7,21 @@
 
 namespace zem {
 
-// Windows 98 and Me (not the NT family, above 4.0) have a file of their
-// own; every other version, a failed query included, uses the other one.
-constexpr ModuleFile UsbModuleFile(const VersionInfo& version) {
+// Windows 98 and Me: not the NT family, and a version above 4.0.
+constexpr bool IsWindows9x(const VersionInfo& version) {
     constexpr uint32_t kPlatformNt = 2;
-    if (version.platformId == kPlatformNt) return ModuleFile::Usb2K;
-    if (version.majorVersion >= 5 || (version.majorVersion == 4 && version.minorVersion > 0)) return ModuleFile::Usb98;
-    return ModuleFile::Usb2K;
+    return version.platformId != kPlatformNt &&
+           (version.majorVersion >= 5 || (version.majorVersion == 4 && version.minorVersion > 0));
 }
+
+// Windows 98 and Me have a file of their own; every other version, a
+// failed query included, uses the other one (the list of module files).
+constexpr ModuleFile UsbModuleFile(const VersionInfo& version) {
+    if (IsWindows9x(version))
+        for (const ModuleFileInfo& file : kModuleFiles)
+            if (file.slot == ModuleSlot::Usb && file.windows == FileWindows::Win9x) return file.file;
+    return FileOfSlot(ModuleSlot::Usb);
+}
+static_assert(UsbModuleFile({1, 4, 10}) == ModuleFile::Usb98 && UsbModuleFile({2, 5, 0}) == ModuleFile::Usb2K);
 
 }  // namespace zem

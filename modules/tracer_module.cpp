@@ -48,6 +48,7 @@
 #include "core/os/debug_switch.hpp"
 #include "core/os/environment.hpp"
 #include "core/os/escape.hpp"
+#include "core/os/library_itself.hpp"
 #include "core/os/module_loader.hpp"
 #include "core/os/paths.hpp"
 #include "core/os/regular_file.hpp"
@@ -194,11 +195,16 @@ constexpr OpenKind kOpenKinds[] = {
 #undef TRACER_OPEN
 };
 
-// The word of the kind's slot, which a setting may name too: that of the
-// first open of the same kind bits ("tcpip" for the listening open).
+// The word of the kind's slot, which a setting may name too ("tcpip" for
+// the listening open), from the list of kinds.
 const char* SlotWord(const OpenKind& kind) {
-    for (const OpenKind& first : kOpenKinds)
-        if (first.kindBits == kind.kindBits) return first.word;
+    switch (kind.kindBits) {
+#define TRACER_KIND_WORD(slot, name, constant, bits, configKind, word, text) \
+    case bits:                                                               \
+        return word;
+        ZEM_KINDS(TRACER_KIND_WORD)
+#undef TRACER_KIND_WORD
+    }
     return kind.word;
 }
 
@@ -457,9 +463,9 @@ bool LeadsBack(void* module, Settings* settings) {
     const void* image = nullptr;
     for (int i = 0; i < ZEM_ENTRY_COUNT && image == nullptr; ++i)
         if (Address entry = zem::FindModuleEntry(module, kEntryNames[i])) image = ImageOf(entry);
-    const Address library = zem::FindModuleEntry(module, "SetSerialDLL");
     const bool self = image != nullptr && image == ImageOf(reinterpret_cast<Address>(&OwnPath));
-    if (self || (library != nullptr && ImageOf(library) == image)) {
+    // The library, or a copy of it, as the library's own opens decide it.
+    if (self || zem::IsZemlinkLibrary([&](const char* name) { return zem::FindModuleEntry(module, name); })) {
         settings->problem.Add("%s is %s, not a real module: each call would call itself without end",
                               settings->module.Text(), self ? "this tracer itself" : "the zemlink library");
         return true;

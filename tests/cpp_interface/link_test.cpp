@@ -8,9 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_forwarders.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.hpp"
 
@@ -40,6 +42,30 @@ protected:
 
     const std::string standinPath = ModulePath("zemlink_standin");
 };
+
+// Whether zem::Link has a member of an entry's name, for each of the 60.
+#define HAS_MEMBER(name, group, shape)                                                \
+    template <typename L, typename = void>                                            \
+    struct HasMember_##name : std::false_type {};                                     \
+    template <typename L>                                                             \
+    struct HasMember_##name<L, std::void_t<decltype(&L::name)>> : std::true_type {};
+ZEM_ENTRIES(HAS_MEMBER)
+#undef HAS_MEMBER
+
+struct EntryMember {
+    const char* entry;
+    bool member;
+};
+#define MEMBER_ROW(name, group, shape) {#name, HasMember_##name<Link>::value},
+const EntryMember kEntryMembers[] = {ZEM_ENTRIES(MEMBER_ROW)};
+#undef MEMBER_ROW
+
+// A link has a call for every forwarded entry, and none for the entries
+// that open and close links, which the opens and Close reach.
+TEST(CppLinkCalls, AreTheForwardedEntriesExactly) {
+    for (const EntryMember& e : kEntryMembers)
+        EXPECT_EQ(e.member, expected::FindForwarder(e.entry) != nullptr) << e.entry;
+}
 
 struct OpenCase {
     const char* name;

@@ -114,6 +114,23 @@ TEST_F(Forwarders, TheExpectedRoutesNameExactlyTheForwardersOfTheEntryList) {
     }
 }
 
+// The byte count that the 32-bit forwarders remove, that a stdcall name
+// carries (Name@bytes) and that the module helper writes into a module's
+// .def, for every entry.
+EntryId EntryNamed(const std::string& name) {
+    for (int i = 0; i < kEntryCount; ++i)
+        if (name == EntryName(static_cast<EntryId>(i))) return static_cast<EntryId>(i);
+    ADD_FAILURE() << name << " is no entry";
+    return EntryId::InitCommLink;
+}
+
+TEST(StackBytes, AreFourPerArgumentWordOfEveryEntry) {
+    for (const expected::Forwarder& f : expected::kForwarders)
+        EXPECT_EQ(StackBytes(EntryNamed(f.name)), expected::StackBytesOf(f)) << f.name;
+    for (const expected::OwnEntry& e : expected::kOwnEntries)
+        EXPECT_EQ(StackBytes(EntryNamed(e.name)), e.stackBytes) << e.name;
+}
+
 // One call per forwarder and kind value: a refusal without any module call,
 // or exactly one call of the routed slot's entry with the instance and the
 // arguments at their widths, and that entry's result handed back.

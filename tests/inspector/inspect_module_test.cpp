@@ -196,24 +196,37 @@ TEST(InspectModule, KindReportsOneOpenWithAnExitCodeOfItsOwn) {
     EXPECT_NE(unknown.err.find("unknown kind parallel"), std::string::npos) << unknown.err;
 }
 
+// As the library's opens judge them: the library and a copy of it under
+// another name are refused by every open; a module that the Linux loader
+// finds the library's exports through is a module.
 TEST(InspectModule, TheLibraryFileItselfIsRefusedByEveryOpen) {
-    const std::string path = ModulePath(kLibrary);
-    Output output;
-    EXPECT_EQ(RunInspect({"--json", "module", path}, output), inspect::EXIT_REFUSED);
-    Json report;
-    ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
-    EXPECT_TRUE(report["this_library"].boolean);
-    ASSERT_EQ(report["opens"].items.size(), 8u);
-    for (const Json& open : report["opens"].items) EXPECT_FALSE(open["accepted"].boolean) << open["open"].text;
-    ASSERT_EQ(report["reasons"].items.size(), 1u);
-    EXPECT_NE(report["reasons"][0].text.find("the zemlink library itself"), std::string::npos);
+    for (const std::string& path : {ModulePath(kLibrary), CopyOfTheLibrary()}) {
+        SCOPED_TRACE(path);
+        Output output;
+        EXPECT_EQ(RunInspect({"--json", "module", path}, output), inspect::EXIT_REFUSED);
+        Json report;
+        ASSERT_TRUE(JsonParser::Parse(output.out, &report)) << output.out;
+        EXPECT_TRUE(report["this_library"].boolean);
+        ASSERT_EQ(report["opens"].items.size(), 8u);
+        for (const Json& open : report["opens"].items) EXPECT_FALSE(open["accepted"].boolean) << open["open"].text;
+        ASSERT_EQ(report["reasons"].items.size(), 1u);
+        EXPECT_NE(report["reasons"][0].text.find("the zemlink library itself"), std::string::npos);
 
-    Output text;
-    EXPECT_EQ(RunInspect({"module", path, "--kind", "serial"}, text), inspect::EXIT_REFUSED);
-    EXPECT_NE(text.out.find("  InitCommLink      serial       43  refused, the file is the library itself\n"),
-              std::string::npos)
-        << text.out;
-    EXPECT_NE(text.out.find("  why: the file is the zemlink library itself"), std::string::npos) << text.out;
+        Output text;
+        EXPECT_EQ(RunInspect({"module", path, "--kind", "serial"}, text), inspect::EXIT_REFUSED);
+        EXPECT_NE(text.out.find("  InitCommLink      serial       43  refused, the file is the library itself\n"),
+                  std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find("  why: the file is the zemlink library itself"), std::string::npos) << text.out;
+    }
+#if !defined(_WIN32)
+    Output linked;
+    EXPECT_EQ(RunInspect({"--json", "module", ModulePath("standin_linked"), "--kind", "serial"}, linked),
+              inspect::EXIT_REPORTED);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(linked.out, &report)) << linked.out;
+    EXPECT_FALSE(report["this_library"].boolean);
+#endif
 }
 
 // Files with the header of a module for another machine.

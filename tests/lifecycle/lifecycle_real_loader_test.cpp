@@ -111,14 +111,29 @@ TEST_F(RealLoader, AMissingFileIsTriedAgainAtTheNextOpen) {
     std::filesystem::remove(later);
 }
 
-TEST_F(RealLoader, TheLibraryItselfIsNoModule) {
-#if defined(_WIN32)
-    const std::string self = ModulePath("zemlink");
-#else
-    const std::string self = (std::filesystem::path(serial).parent_path() / "libzemlink.so").string();
+// The library exports every entry, but it is no device module: loaded as
+// one, it would call itself, and a copy of it under another name would
+// open links through modules of its own. Every open refuses both; a module
+// that the Linux loader finds the library's exports through is a module.
+TEST_F(RealLoader, TheLibraryAndACopyOfItAreNoModule) {
+    struct Case {
+        const char* what;
+        std::string file;
+        int32_t expected;
+    } cases[] = {
+        {"the library", LibraryPath(), ERR_MODULE},
+        {"a copy of it", CopyOfTheLibrary(), ERR_MODULE},
+#if !defined(_WIN32)
+        {"a module linked against it", ModulePath("standin_linked"), 0},
 #endif
-    ASSERT_EQ(SetSerialDLL(self.c_str()), 0);
-    EXPECT_EQ(InitCommLink(&link, &params), ERR_MODULE);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SetSerialDLL(c.file.c_str()), 0);
+        EXPECT_EQ(InitCommLink(&link, &params), c.expected);
+        if (c.expected == 0) EXPECT_EQ(RestoreCommLink(link), 0);
+        if (c.file != LibraryPath()) EXPECT_FALSE(IsModuleLoaded(c.file)) << "left loaded";
+    }
     EXPECT_EQ(SetSerialDLL(""), 0);
     EXPECT_EQ(InitCommLink(&link, &params), ERR_MODULE);
 }

@@ -48,6 +48,8 @@ CheckRun Check(std::vector<std::string> args) {
     CheckRun run;
     args.insert(args.begin(), "check");
     args.push_back("--json");
+    // In the test's process, so that the stand-in's records stay readable.
+    args.push_back("--in-process");
     run.code = RunInspect(args, run.output);
     if (run.code == inspect::EXIT_REPORTED || run.code == inspect::EXIT_REFUSED) {
         EXPECT_TRUE(JsonParser::Parse(run.output.out, &run.report)) << run.output.out;
@@ -193,13 +195,12 @@ TEST(Check, NamesAnEntryThatLetsAnExceptionOut) {
             RunProgram("zemlink-inspect", {"check", Local("kit_throws_in_" + entry), "--kind", "serial", "--calls"});
         EXPECT_EQ(run.exitCode, inspect::EXIT_REFUSED) << run.out << run.err;
         // Where the exception cannot be caught (a module with a C++ runtime
-        // of its own, on Windows), the module ends the process: the fault
-        // comes first, on standard error.
+        // of its own, on Windows), the module ends the process with abort(),
+        // which the parent names.
         const bool caught = run.out.find("  - " + entry + " let a C++ exception out of the entry") != std::string::npos;
-        const bool ended = run.err.find("zemlink-inspect check: fault: " + entry + " ended the process with abort()") !=
-                           std::string::npos;
+        const bool ended = run.out.find("  - " + entry + " ended the process with abort()") != std::string::npos;
         EXPECT_TRUE(caught || ended) << run.out << run.err;
-        EXPECT_NE((caught ? run.out : run.err).find("catch (...)"), std::string::npos);
+        EXPECT_NE(run.out.find("catch (...)"), std::string::npos);
         if (caught) {
             EXPECT_NE(run.out.find(entry + std::string(29 - entry.size(), ' ') + " threw a C++ exception"),
                       std::string::npos)
@@ -209,14 +210,105 @@ TEST(Check, NamesAnEntryThatLetsAnExceptionOut) {
     }
 }
 
-// An entry that crashes ends the checker, which names it first.
-TEST(Check, NamesAnEntryThatCrashes) {
-    const ProgramRun run =
-        RunProgram("zemlink-inspect", {"check", Local("kit_crashes_in_LoadMailBox"), "--kind", "serial", "--calls"});
+// In this process, an entry that crashes ends the checker, which names it first.
+TEST(Check, InProcessNamesAnEntryThatCrashes) {
+    const ProgramRun run = RunProgram(
+        "zemlink-inspect", {"check", Local("kit_crashes_in_LoadMailBox"), "--kind", "serial", "--calls", "--in-process"});
     EXPECT_EQ(run.exitCode, inspect::EXIT_REFUSED) << run.out << run.err;
     EXPECT_NE(run.err.find("zemlink-inspect check: fault: LoadMailBox crashed (an access to memory it may not use)"),
               std::string::npos)
         << run.err;
+}
+
+// Whatever a module does to the process that runs it, the check ends
+// with a report that names the entry (or the load) and what happened,
+// and exit code 3; a clean module passes every step.
+TEST(Check, RunsTheModuleInAChildAndNamesWhatEndedIt) {
+    struct Case {
+        const char* module;
+        std::vector<std::string> words;  // all in one fault; none: no fault
+        const char* kind = "serial";
+    };
+    std::vector<Case> cases = {
+        {"kit_hang", {"InitDataLink did not return within 1 seconds (--timeout)", "InitDataLink(instance 1, 0x",
+                      "give every wait a time limit"}},
+        {"kit_exit", {"InitDataLink ended the process with exit code", "never end the application's process"}},
+        {"kit_crashes_in_LoadMailBox", {"LoadMailBox crashed (", "--in-process under a debugger"}},
+        {"kit_stray_crash", {"RestoreCommLink crashed (", "called as RestoreCommLink(instance 511)"}},
+        {"kit_recursion", {"InitDataLink overflowed its stack", "end the recursion"}},
+        {"kit_one_instance", {"handed out instance 0x0001 to a second link", "a number of its own"}},
+        {"kit_wide_handle", {"wrote beyond the 2-byte handle word: 2 bytes (A5 A5 became 00 00) after it",
+                             "*link = (LinkHandle)instance"}},
+        {"kit_ctor_exit", {"loading", "kit_ctor_exit", "ran its initialisation", "exit code 7"}},
+        // Modules that find the library's exports and call them, as in an
+        // application: from the open, which fails without them; and an
+        // InitDataLink that closes its own link, the kind's last.
+        {"kit_calls_library", {}},
+        {"kit_closes_own_link", {"InitDataLink closed the last link of the module's own kind through the library",
+                                 "leave such a close to the application"}},
+        {"kit_skeleton", {}, "serial-n"},
+        {"zemlink_standin", {}},
+    };
+    // The exception leaves the load (Linux, 64-bit Windows, which fails the
+    // load with its code) or the module's runtime ends the process with
+    // abort() (32-bit Windows): named as the load's fault either way.
+    cases.push_back({"kit_ctor_throw", {"loading", "kit_ctor_throw", "ran its initialisation"}});
+#if !defined(_WIN32)
+    cases.push_back({"kit_fork", {"InitDataLink forked the process", "posix_spawn"}});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        const ProgramRun run = RunProgram(
+            "zemlink-inspect", {"check", Local(c.module), "--kind", c.kind, "--calls", "--timeout", "1", "--json"});
+        Json report;
+        ASSERT_TRUE(JsonParser::Parse(run.out, &report)) << run.out << run.err;
+        const std::vector<std::string> faults = report["faults"].Strings();
+        if (c.words.empty()) {
+            EXPECT_EQ(run.exitCode, inspect::EXIT_REPORTED) << run.out << run.err;
+            EXPECT_TRUE(faults.empty()) << AllFaults(report);
+            EXPECT_NE(report["library"].type, Json::Null) << "no library for the module's calls back";
+            // Every step beyond the single pass ran: two links, the stray
+            // close, the threads, the closes, the reopen and its close.
+            EXPECT_GE(report["steps"].items.size(), 6u) << run.out;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, inspect::EXIT_REFUSED) << run.out << run.err;
+        bool found = false;
+        for (const std::string& fault : faults) {
+            bool all = true;
+            for (const std::string& word : c.words) all = all && fault.find(word) != std::string::npos;
+            found = found || all;
+        }
+        EXPECT_TRUE(found) << AllFaults(report);
+    }
+}
+
+// The module command loads the module in a child too.
+TEST(Check, ModuleNamesAConstructorThatEndsTheProcess) {
+    for (const char* module : {"kit_ctor_exit", "kit_ctor_throw"}) {
+        SCOPED_TRACE(module);
+        const ProgramRun run = RunProgram("zemlink-inspect", {"module", Local(module), "--json"});
+        EXPECT_EQ(run.exitCode, inspect::EXIT_REFUSED) << run.out << run.err;
+        Json report;
+        ASSERT_TRUE(JsonParser::Parse(run.out, &report)) << run.out << run.err;
+        EXPECT_FALSE(report["loaded"].boolean);
+        EXPECT_NE(report["load_fault"].text.find("ran its initialisation"), std::string::npos) << run.out;
+    }
+}
+
+// The call under way is on the report while the module runs: a check that
+// is ended by its time limit still says which call it was in, and is
+// ended within a short while of the limit.
+TEST(Check, TimeoutIsGivenAndChecked) {
+    Output output;
+    EXPECT_EQ(RunInspect({"check", Local("kit_skeleton"), "--kind", "serial-n", "--timeout", "0"}, output),
+              inspect::EXIT_USAGE);
+    EXPECT_NE(output.err.find("--timeout takes seconds above 0"), std::string::npos) << output.err;
+    const ProgramRun run =
+        RunProgram("zemlink-inspect", {"check", Local("kit_hang"), "--kind=serial", "--calls", "--timeout=0.5"});
+    EXPECT_EQ(run.exitCode, inspect::EXIT_REFUSED) << run.out << run.err;
+    EXPECT_NE(run.out.find("InitDataLink                  did not return"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("within 0.5 seconds"), std::string::npos) << run.out;
 }
 
 TEST(Check, ClosesTheLinkOfAModuleThatWroteKindBits) {
@@ -257,16 +349,26 @@ TEST(Check, CallsNothingButOpenAndCloseUnlessAsked) {
         for (int i = 0; i < kEntryCount; ++i) {
             const EntryId id = static_cast<EntryId>(i);
             const EntryGroup g = kEntries[i].group;
-            const bool own = id == EntryId::InitCommLink || id == EntryId::RestoreCommLink;
-            // Serial-H links are served by every call group.
+                // Serial-H links are served by every call group.
             const bool forwarded = calls && g != EntryGroup::OwnSerial && g != EntryGroup::OwnPCCard &&
                                    g != EntryGroup::OwnTcpIp && g != EntryGroup::OwnUsb;
-            const uint32_t expected = own || forwarded ? 1 : 0;
+            // The opens: the first link, a second one, with --calls two
+            // more for the threads, and one after the unload. The closes:
+            // each of those and one of an instance never given out. The
+            // forwarded entries: once alone, then four times on each of
+            // the four links the threads call on.
+            const uint32_t opens = calls ? 5 : 3;
+            const uint32_t expected = id == EntryId::InitCommLink      ? opens
+                                      : id == EntryId::RestoreCommLink ? opens + 1
+                                      : forwarded                      ? 1 + 4 * 4
+                                                                       : 0;
             EXPECT_EQ(standin.LastCall(id).calls - before[i], expected) << kEntries[i].name;
         }
         // The instance the open handed out came back in each call.
+        // (The last call came from one of the threads, on one of the four links.)
         if (calls) {
-            EXPECT_EQ(standin.LastCall(EntryId::LoadMailBox).args[0], 1u);
+            const uint32_t instance = standin.LastCall(EntryId::LoadMailBox).args[0];
+            EXPECT_TRUE(instance >= 1 && instance <= 4) << instance;
         }
         OsPlatform().CloseModule(hold);
     }
@@ -302,7 +404,8 @@ TEST(Check, GivesTheOpenTheParameterBlockOfTheFile) {
         const int32_t before = lastBlock(0, block);
         const CheckRun run = Check(args);
         ASSERT_EQ(run.code, inspect::EXIT_REPORTED) << run.output.out << run.output.err;
-        ASSERT_EQ(lastBlock(0, block), before + 1);
+        // The first link, the second one and the open after the unload.
+        ASSERT_EQ(lastBlock(0, block), before + 3);
         for (size_t i = 0; i < ZEM_LINK_PARAMS_SIZE; ++i)
             EXPECT_EQ(block[i], i < c.block.size() ? c.block[i] : 0) << "byte " << i;
     }
@@ -343,9 +446,9 @@ TEST(Check, RefusesWhatItCannotUse) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "check");
+        args.insert(args.begin(), {"check", "--in-process"});
         Output output;
-        EXPECT_EQ(RunInspect(args, output), c.code) << args[1];
+        EXPECT_EQ(RunInspect(args, output), c.code) << args[2];
         EXPECT_NE(output.err.find(c.words), std::string::npos) << output.err;
         EXPECT_EQ(output.out, "");
     }
@@ -353,11 +456,11 @@ TEST(Check, RefusesWhatItCannotUse) {
 
 TEST(Check, TextReportNamesFaultsAndSaysWhatWasNotCalled) {
     Output clean;
-    EXPECT_EQ(RunInspect({"check", Local("kit_skeleton"), "--kind", "serial-n"}, clean), inspect::EXIT_REPORTED);
+    EXPECT_EQ(RunInspect({"check", Local("kit_skeleton"), "--kind", "serial-n", "--in-process"}, clean), inspect::EXIT_REPORTED);
     EXPECT_NE(clean.out.find("No fault found."), std::string::npos) << clean.out;
     EXPECT_NE(clean.out.find("no other entry called"), std::string::npos) << clean.out;
     Output faulty;
-    EXPECT_EQ(RunInspect({"check", Local("kit_kind_bits"), "--kind", "pccard"}, faulty), inspect::EXIT_REFUSED);
+    EXPECT_EQ(RunInspect({"check", Local("kit_kind_bits"), "--kind", "pccard", "--in-process"}, faulty), inspect::EXIT_REFUSED);
     EXPECT_NE(faulty.out.find("Faults (1):\n  - the open entry wrote kind bits 0x8000"), std::string::npos)
         << faulty.out;
 }

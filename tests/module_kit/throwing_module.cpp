@@ -1,13 +1,28 @@
 // SPDX-License-Identifier: Apache-2.0
 // A module in C++ whose entry KIT_THROW_IN lets an exception out (or, with
 // KIT_CRASH, writes through a null pointer), for the checker's tests.
-// Every other entry answers 0; an open hands out instance 1.
+// Every other entry answers 0; an open hands out instance 1. With
+// KIT_CTOR_THROW or KIT_CTOR_EXIT a global constructor throws, or calls
+// exit(7), while the module loads.
 #include <zemlink_module.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
+#if defined(KIT_CTOR_THROW) || defined(KIT_CTOR_EXIT)
+struct Start {
+    Start() {
+#  if defined(KIT_CTOR_THROW)
+        throw std::runtime_error("no adapter");
+#  else
+        std::exit(7);
+#  endif
+    }
+} g_start;
+#endif
+
 int32_t Answer(const char* entry) {
     if (std::strcmp(entry, KIT_THROW_IN) != 0) return 0;
 #ifdef KIT_CRASH

@@ -120,6 +120,26 @@ constexpr Allowed kAllowed[] = {
     {"kernel32.dll", "TryEnterCriticalSection", Since::NT4},
     {"kernel32.dll", "AddVectoredExceptionHandler", Since::XP},
     {"kernel32.dll", "RemoveVectoredExceptionHandler", Since::XP},
+    // The inspector's check: the child process it starts and its pipe, the
+    // crash of a module named by its code, the jumps to its own library on
+    // 64-bit Windows; and the clocks of the thread runtime its threads bring.
+    {"kernel32.dll", "CreatePipe", Since::Win95},
+    {"kernel32.dll", "CreateProcessA", Since::Win95},
+    {"kernel32.dll", "GetExitCodeProcess", Since::Win95},
+    {"kernel32.dll", "LocalFree", Since::Win95},
+    {"kernel32.dll", "PeekNamedPipe", Since::Win95},
+    {"kernel32.dll", "ReadFile", Since::Win95},
+    {"kernel32.dll", "SetErrorMode", Since::Win95},
+    {"kernel32.dll", "SetSystemTime", Since::Win95},
+    {"kernel32.dll", "TerminateProcess", Since::Win95},
+    {"kernel32.dll", "VirtualAlloc", Since::Win95},
+    {"kernel32.dll", "WriteFile", Since::Win95},
+    {"kernel32.dll", "GetProcessTimes", Since::NT4},
+    {"kernel32.dll", "GetSystemTimeAdjustment", Since::NT4},
+    {"kernel32.dll", "GetThreadTimes", Since::NT4},
+    {"kernel32.dll", "SetHandleInformation", Since::NT4},
+    {"msvcrt.dll", "islower", Since::Win95},
+    {"msvcrt.dll", "isupper", Since::Win95},
     // The unwinder of 64-bit programs.
     {"kernel32.dll", "RtlCaptureContext", Since::XP},
     {"kernel32.dll", "RtlLookupFunctionEntry", Since::XP},

@@ -105,6 +105,22 @@ inline int OutcomeOf(const Forwarder& f, int kindValue) {
     return slot < 0 ? kBadHandle : f.byKind[slot];
 }
 
+// The bytes a call's arguments take on the stack of 32-bit Windows, one
+// four-byte word each: the handle (the module gets its instance number in
+// its place) and the further arguments.
+inline int StackBytesOf(const Forwarder& f) { return 4 * (1 + static_cast<int>(WidthsOf(f).size())); }
+
+// The entries no forwarder calls: an open entry takes the handle word's
+// and the block's addresses, a close entry the instance number.
+struct OwnEntry {
+    const char* name;
+    int stackBytes;
+};
+inline constexpr OwnEntry kOwnEntries[] = {
+    {"InitCommLink", 8}, {"InitPCCard", 8}, {"InitTCP_IP", 8}, {"InitTCP_IPListen", 8}, {"InitUSBLink", 8},
+    {"RestoreCommLink", 4}, {"RestorePCCard", 4}, {"RestoreTCP_IP", 4}, {"RestoreUSBLink", 4},
+};
+
 inline bool IsSlot(int outcome) { return outcome >= 0 && outcome < kKindCount; }
 
 }  // namespace zem::expected

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #if defined(_WIN32)
 #  include <windows.h>
 #else
@@ -12,6 +14,20 @@
 namespace zem::test {
 
 std::string ModulePath(const std::string& name) { return kHere + name + kSuffix; }
+
+std::string LibraryPath() {
+#if defined(_WIN32)
+    return ModulePath("zemlink");
+#else
+    return ModulePath("libzemlink");
+#endif
+}
+
+std::string CopyOfTheLibrary() {
+    const std::string copy = kWork + "zemlink_copy" + kSuffix;
+    std::filesystem::copy_file(LibraryPath(), copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
+}
 
 bool IsModuleLoaded(const std::string& path) {
 #if defined(_WIN32)

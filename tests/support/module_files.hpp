@@ -35,6 +35,13 @@ std::string ModulePath(const std::string& name);
 // Asks the loader itself, without loading anything.
 bool IsModuleLoaded(const std::string& path);
 
+// The library file the tests load, from the program's folder.
+std::string LibraryPath();
+// A copy of the library under another name in the work folder, made
+// afresh: a file the loader takes for a library of its own, which every
+// open must refuse as it refuses the library itself.
+std::string CopyOfTheLibrary();
+
 // A library file held while the object lives: loaded as an application
 // loads it, or, IfLoaded, only when the loader already has it (a reference
 // of the test's own, so that it stays while the test looks into it).

@@ -407,6 +407,10 @@ TEST(Tracer, ReadsSettingsAsWrittenAndRefusesAModuleThatLeadsBack) {
          "tracer: .*tools_tracer" + kSuffix + " is this tracer itself, not a real module: .*; every call answers 41"},
         {"the library", "module = " + library + "\nlog = " + kLog + "\n", ERR_MODULE,
          "tracer: .*" + library + " is the zemlink library, not a real module: .*; every call answers 41"},
+        // As the library's own opens judge it.
+        {"a copy of the library", "module = " + std::filesystem::absolute(CopyOfTheLibrary()).string() + "\nlog = " +
+                                      kLog + "\n",
+         ERR_MODULE, "tracer: .*zemlink_copy" + kSuffix + " is the zemlink library, not a real module: .*; every call answers 41"},
         {"another tracer naming this one", "module = " + other + "\nlog = " + kLog + "\n", ERR_MODULE, anotherTracer,
          "module = tools_tracer" + kSuffix + "\nlog = other.log\n"},
         {"another tracer before the real module", "module = " + other + "\nlog = " + kLog + "\n", ERR_MODULE,

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/inspect/check_hooks.hpp"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/platform.hpp"
+#include "tools/inspect/check_events.hpp"
 
 namespace zem::inspect {
 
@@ -16,6 +20,7 @@ constexpr uint32_t kWords[kEntryCount] = {ZEM_ENTRIES(CHECK_WORDS)};
 #undef CHECK_WORDS
 
 EntryRecord g_records[kEntryCount];
+std::atomic<uint32_t> g_calls[kEntryCount];  // the hooks count on every thread
 EntryAddress g_targets[kEntryCount];  // what a hook calls
 bool g_handleWritten = false;
 uint16_t g_handleWord = 0;
@@ -29,12 +34,84 @@ void AfterCall(LinkHandle* link, void*) {
     g_handleWord = static_cast<uint16_t>(*link);
 }
 
+// The call in words, for the line the parent reads before the entry runs.
+std::string Value(Word32 v) {
+    char text[24];
+    snprintf(text, sizeof(text), "0x%llX", static_cast<unsigned long long>(v));
+    return text;
+}
+std::string Value(uint16_t v) { return std::to_string(v); }
+std::string Value(uint8_t v) { return std::to_string(v); }
+
+std::string Words(const char* name, LinkHandle* link, void* params) {
+    char text[160];
+    snprintf(text, sizeof(text), "%s(handle word at %p, parameter block at %p)", name, static_cast<void*>(link),
+             params);
+    return text;
+}
+template <typename... Rest>
+std::string Words(const char* name, uint16_t instance, Rest... rest) {
+    std::string text = std::string(name) + "(instance " + std::to_string(instance);
+    ((text += ", " + Value(rest)), ...);
+    return text + ")";
+}
+
+// Calls of the module's entries under way, on every thread, and the
+// outermost of each thread's: the library's unload of the module while one
+// runs (an entry that closed the kind's last link through the library) is
+// put off until the last returns, and the entry named.
+std::atomic<int> g_inside{0};
+thread_local int t_depth = 0;
+thread_local const char* t_outer = nullptr;
+std::atomic<ModuleHandle> g_deferred{nullptr};
+std::atomic<const char*> g_unloadedUnder{nullptr};
+
+class InsideEntry {
+public:
+    explicit InsideEntry(const char* name) {
+        if (t_depth++ == 0) t_outer = name;
+        g_inside.fetch_add(1);
+    }
+    ~InsideEntry() {
+        --t_depth;
+        if (g_inside.fetch_sub(1) != 1) return;
+        if (ModuleHandle module = g_deferred.exchange(nullptr)) OsPlatform().CloseModule(module);
+    }
+    InsideEntry(const InsideEntry&) = delete;
+    InsideEntry& operator=(const InsideEntry&) = delete;
+};
+
+// Around each call, when the check runs in a child: the lines that tell
+// the parent which call is under way, and the end of a forked copy.
+class CallLines {
+public:
+    template <typename... Args>
+    CallLines(const char* name, Args... args) : name_(name), sending_(HasEventChannel()) {
+        if (sending_) SendEvent(kEventCall, {std::to_string(ThreadTag()), name_, Words(name, args...)});
+    }
+    void Returned(int32_t result) {
+        if (!sending_) return;
+        EndIfForked(name_);
+        SendEvent(kEventReturn, {std::to_string(ThreadTag()), name_, std::to_string(result)});
+    }
+
+private:
+    const char* name_;
+    bool sending_;
+};
+
 #define CHECK_HOOK(name, group, shape)                                          \
     int32_t ZEM_CALL Hook_##name(ZEM_PARAMS_##shape) {                          \
         constexpr int index = EntryIndex(EntryId::name);                        \
-        ++g_records[index].calls;                                               \
+        g_calls[index].fetch_add(1, std::memory_order_relaxed);                 \
         const auto target = reinterpret_cast<ZemEntry_##name>(g_targets[index]); \
-        const int32_t result = target(ZEM_ARGS_##shape);                        \
+        int32_t result = 0;                                                     \
+        {                                                                       \
+            const InsideEntry inside(#name);                                    \
+            CallLines lines(#name, ZEM_ARGS_##shape);                           \
+            result = target(ZEM_ARGS_##shape);                                  \
+            lines.Returned(result);                                             \
+        }                                                                       \
         AfterCall(ZEM_ARGS_##shape);                                            \
         return result;                                                          \
     }
@@ -137,7 +214,14 @@ public:
         }
         return real;
     }
-    void CloseModule(ModuleHandle module) override { OsPlatform().CloseModule(module); }
+    void CloseModule(ModuleHandle module) override {
+        if (g_inside.load() > 0 && t_depth > 0) {
+            g_unloadedUnder = t_outer;
+            if (ModuleHandle earlier = g_deferred.exchange(module)) OsPlatform().CloseModule(earlier);
+            return;
+        }
+        OsPlatform().CloseModule(module);
+    }
     VersionInfo QueryVersion() override { return OsPlatform().QueryVersion(); }
     uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out,
                                uint32_t size, const char* fileName) override {
@@ -151,16 +235,24 @@ HookingPlatform g_hooking;
 
 void InstallEntryHooks() {
     for (EntryRecord& record : g_records) record = EntryRecord{};
+    for (std::atomic<uint32_t>& calls : g_calls) calls = 0;
+    for (EntryAddress& target : g_targets) target = nullptr;
     g_handleWritten = false;
     UsePlatform(&g_hooking);
 }
 
 void RemoveEntryHooks() { UsePlatform(nullptr); }
 
-const EntryRecord& RecordOf(EntryId id) {
+EntryRecord RecordOf(EntryId id) {
     CollectStack(EntryIndex(id));
-    return g_records[EntryIndex(id)];
+    EntryRecord record = g_records[EntryIndex(id)];
+    record.calls = g_calls[EntryIndex(id)].load(std::memory_order_relaxed);
+    return record;
 }
+
+const char* TakeUnloadUnderEntry() { return g_unloadedUnder.exchange(nullptr); }
+
+EntryAddress HookOf(EntryId id) { return g_targets[EntryIndex(id)] != nullptr ? kHooks[EntryIndex(id)] : nullptr; }
 
 bool LastHandleWritten(uint16_t* word) {
     *word = g_handleWord;

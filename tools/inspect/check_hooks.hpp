@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/entry_ids.hpp"
+#include "core/platform.hpp"
 
 namespace zem::inspect {
 
@@ -22,7 +23,17 @@ struct EntryRecord {
 void InstallEntryHooks();
 void RemoveEntryHooks();
 
-const EntryRecord& RecordOf(EntryId id);
+EntryRecord RecordOf(EntryId id);
+
+// The entry that was running when the library unloaded its module (it
+// closed the kind's last link through the library), once; null when none.
+// The unload is put off until the entry has returned.
+const char* TakeUnloadUnderEntry();
+
+// The hook of an entry the loaded module exports, which calls it as the
+// library would (for calls the library itself never makes, such as a
+// close of an instance never given out); null otherwise.
+EntryAddress HookOf(EntryId id);
 
 // The handle word as the last open entry left it, before the library set
 // the kind bits; false when no open entry has returned since the install.

@@ -199,7 +199,7 @@ void AddChainText(std::string& text, const DeviceReport& d) {
                     std::to_string(h.trace.result) + ": " + ReasonText(h);
         else
             line += ": " + std::string(EntryWord(h)) + " entry [" + EntrySection(h) + "], " +
-                    ConfigKindWord(h.config.ConfigKind) + ", \"" +
+                    ConfigKindText(h.config.ConfigKind) + ", \"" +
                     Bounded(h.config.ParamString, sizeof(h.config.ParamString)) + "\"";
         AddLine(text, ("hop " + std::to_string(i + 1)).c_str(), line);
     }
@@ -313,7 +313,7 @@ std::string ConfigText(const ConfigReport& report) {
             AddLine(text, "reason", ReasonText(v));
             continue;
         }
-        AddLine(text, "kind", std::string(ConfigKindWord(c.ConfigKind)) + ", ConfigKind " + std::to_string(c.ConfigKind));
+        AddLine(text, "kind", std::string(ConfigKindText(c.ConfigKind)) + ", ConfigKind " + std::to_string(c.ConfigKind));
         for (const Field& f : DecodedFields(c)) {
             if (f.isText) AddLine(text, f.name, Quoted(f.meaning.c_str()));
             else AddLine(text, f.name, std::to_string(f.number) + (f.meaning.empty() ? "" : " (" + f.meaning + ")"));
@@ -321,7 +321,7 @@ std::string ConfigText(const ConfigReport& report) {
         AddLine(text, "block", BlockBytes(c.Params));
         const ConfigOpen& open = kConfigOpens[c.ConfigKind];
         const OpenOperation& op = *open.operation;
-        AddLine(text, "open", std::string(op.name) + ": " + SlotName(op.slot) + " slot, kind bits " +
+        AddLine(text, "open", std::string(op.name) + ": " + SlotText(op.slot) + " slot, kind bits " +
                                   Hex16(op.kindBits) + ", " + std::to_string(op.required.Size()) +
                                   " entries required");
         const ModuleFile file = FileOf(op);
@@ -380,7 +380,7 @@ std::string ConfigJson(const ConfigReport& report) {
             continue;
         }
         json.Key("ConfigKind").Number(c.ConfigKind);
-        json.Key("kind").String(ConfigKindWord(c.ConfigKind));
+        json.Key("kind").String(ConfigKindText(c.ConfigKind));
         json.Key("params").BeginObject();
         for (const Field& f : DecodedFields(c)) {
             json.Key(f.name);
@@ -392,7 +392,7 @@ std::string ConfigJson(const ConfigReport& report) {
         const ConfigOpen& open = kConfigOpens[c.ConfigKind];
         const OpenOperation& op = *open.operation;
         json.Key("open").String(op.name);
-        json.Key("slot").String(SlotName(op.slot));
+        json.Key("slot").String(SlotText(op.slot));
         json.Key("kind_bits").String(Hex16(op.kindBits));
         json.Key("required").Number(op.required.Size());
         const ModuleFile file = FileOf(op);

@@ -6,6 +6,7 @@
 
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
+#include "links/config_keywords.hpp"
 #include "links/config_links.hpp"
 #include "links/config_reasons.hpp"
 #include "tools/inspect/names.hpp"
@@ -15,12 +16,8 @@ namespace zem::inspect {
 
 namespace {
 
-constexpr const char* kIndustrialBauds[] = {"B1200",  "B2400",  "B4800",  "B9600",  "B14400",
-                                            "B19200", "B28800", "B38400", "B57600", "B115200"};
-constexpr const char* kStandardBauds[] = {"B9600",  "B19200",  "B28800",  "B38400",
-                                          "B57600", "B115200", "B230400", "B460800"};
-// The code the reader gives when no word of the table occurs.
-constexpr uint8_t kIndustrialDefault = 3, kStandardDefault = 5;
+// The reader's baud table of a serial-family kind.
+const BaudTable& BaudsOf(int32_t kind) { return kind == CONFIG_SERIAL_N ? kIndustrialBauds : kStandardBauds; }
 
 bool IsSerialKind(int32_t kind) {
     return kind == CONFIG_SERIAL || kind == CONFIG_SERIAL_H || kind == CONFIG_SERIAL_N || kind == CONFIG_WIRELESS;
@@ -129,19 +126,17 @@ void WarnSerial(Collector& w) {
         w.Add("number-cut", Quoted("COM" + port.text) + " opens COM" + std::to_string(kept <= 8 ? kept + 1 : kept) +
                                 ": the port number is kept to its low 8 bits");
     }
-    const bool industrial = c.ConfigKind == CONFIG_SERIAL_N;
-    const uint8_t fallback = industrial ? kIndustrialDefault : kStandardDefault;
-    const char* fallbackWord = industrial ? kIndustrialBauds[fallback] : kStandardBauds[fallback];
+    const BaudTable& bauds = BaudsOf(c.ConfigKind);
+    const uint8_t fallback = bauds.fallback;
+    const char* fallbackWord = BaudWordOf(bauds, fallback);
     if (c.Params.Serial.BaudCode != fallback || Has(text, fallbackWord)) return;
     // A "B" and digits that is no word of the table.
     for (const char* b = strchr(text, 'B'); b != nullptr; b = strchr(b + 1, 'B')) {
         if (b[1] < '0' || b[1] > '9') continue;
         const Written rate = ReadWritten(b + 1, 10);
         std::string table;
-        const char* const* words = industrial ? kIndustrialBauds : kStandardBauds;
-        const int count = industrial ? 10 : 8;
-        for (int i = 0; i < count; ++i) table += std::string(i == 0 ? "" : ", ") + words[i];
-        w.Add("baud-default", Quoted("B" + rate.text) + " is no baud rate of the " + ConfigKindWord(c.ConfigKind) +
+        for (int i = 0; i < bauds.count; ++i) table += std::string(i == 0 ? "" : ", ") + bauds.words[i].word;
+        w.Add("baud-default", Quoted("B" + rate.text) + " is no baud rate of the " + ConfigKindText(c.ConfigKind) +
                                   " table (" + table + "): the default " + fallbackWord + " (code " +
                                   std::to_string(fallback) + ") is used");
         return;
@@ -277,8 +272,8 @@ std::string AndMore(int more, int lastLine) {
 }  // namespace
 
 const char* BaudName(int32_t kind, uint8_t code) {
-    if (kind == CONFIG_SERIAL_N) return code < 10 ? kIndustrialBauds[code] : "?";
-    return code < 8 ? kStandardBauds[code] : "?";
+    const char* word = BaudWordOf(BaudsOf(kind), code);
+    return word != nullptr ? word : "?";
 }
 
 void AddFileWarnings(const DeviceSections& sections, std::vector<ConfigWarning>& warnings) {

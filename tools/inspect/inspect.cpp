@@ -9,16 +9,17 @@
 #if !defined(_WIN32)
 #include <filesystem>
 
-#include "core/refusal_reasons.hpp"
 #include "core/os/text_buffer.hpp"
 #include "platform/profile_reader.hpp"
 #endif
+#include "core/refusal_reasons.hpp"
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/command_line.hpp"
 #include "tools/inspect/config_report.hpp"
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/ini_sections.hpp"
 #include "tools/inspect/kind_words.hpp"
+#include "tools/inspect/module_child.hpp"
 #include "tools/inspect/module_report.hpp"
 
 namespace zem::inspect {
@@ -29,6 +30,7 @@ constexpr const char* kHelp =
     "Usage: zemlink-inspect [--json] module FILE [--kind KIND]\n"
     "       zemlink-inspect [--json] [--strict] config FILE [DEVICE...]\n"
     "       zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
+    "                             [--timeout SECONDS] [--in-process]\n"
     "\n"
     "Explains what the zemlink library would do, using its own code and tables.\n"
     "\n"
@@ -51,11 +53,15 @@ constexpr const char* kHelp =
     "                decoded parameters, the open and module file it leads to,\n"
     "                or the result code and the reason the device is refused;\n"
     "                and warns of what the reader accepts but was hardly meant.\n"
-    "  check MODULE  Opens, uses and closes a link on MODULE through the library\n"
-    "                and names every fault of the module (check --help).\n"
+    "  check MODULE  Opens, uses and closes links on MODULE through the library,\n"
+    "                in a child process, and names every fault of the module\n"
+    "                (check --help).\n"
     "\n"
     "  --json        Writes the report as one JSON object, for scripts.\n"
     "  --strict      config: any warning makes the exit code 4.\n"
+    "  --in-process  module, check: loads the module in this process, for a\n"
+    "                debugger (by default a child process loads it, so that a\n"
+    "                constructor that ends the process is named as the fault).\n"
     "  --help        Writes this text.\n"
     "An option's value follows it or an '=': --kind serial, --kind=serial.\n"
     "\n"
@@ -150,7 +156,9 @@ int RunModuleCommand(const CommandLine& line, Output& output) {
     const OpenOperation* open = kind.empty() ? nullptr : OpenOfKindWord(kind);
     if (!kind.empty() && open == nullptr)
         return UsageError(self, "unknown kind " + kind + " (" + KindWordList() + ", or an open's name)", output);
-    return RunModule(line.words[0], open, line.Has("--json"), output);
+    const std::string file = line.words[0];
+    const bool json = line.Has("--json");
+    return RunModuleInChild(line, file, json, [=](Output& out) { return RunModule(file, open, json, out); }, output);
 }
 
 int RunConfigCommand(const CommandLine& line, Output& output) {
@@ -169,9 +177,11 @@ int RunConfigCommand(const CommandLine& line, Output& output) {
 // The commands and the options each takes.
 const std::vector<Command>& Commands() {
     static const std::vector<Command> kCommands = {
-        {"module", {{"--json", false}, {"--kind", true}}, "zemlink-inspect", MainHelp, RunModuleCommand},
+        {"module", {{"--json", false}, {"--kind", true}, {"--in-process", false}, {"--child", true}},
+         "zemlink-inspect", MainHelp, RunModuleCommand},
         {"config", {{"--json", false}, {"--strict", false}}, "zemlink-inspect", MainHelp, RunConfigCommand},
-        {"check", {{"--json", false}, {"--kind", true}, {"--params", true}, {"--calls", false}},
+        {"check", {{"--json", false}, {"--kind", true}, {"--params", true}, {"--calls", false}, {"--timeout", true},
+                   {"--in-process", false}, {"--child", true}},
          "zemlink-inspect check", CheckHelp, RunCheckCommand},
     };
     return kCommands;

@@ -26,8 +26,20 @@ std::string LastLoaderError(const std::string& file) {
     return reason[0] != '\0' ? reason : "the loader gave no reason";
 }
 
+bool LoadEndedByException() {
+#ifdef _WIN32
+    // The codes of the C++ exceptions of GCC ("CCG") and of Visual C++ ("msc").
+    return g_lastCode == 0x20474343u || g_lastCode == 0xE06D7363u;
+#else
+    return false;
+#endif
+}
+
 std::string LoadFailureCause(const std::string& file) {
 #ifdef _WIN32
+    if (LoadEndedByException())
+        return "its initialisation (a constructor of its globals, or DllMain) let a C++ exception out, which the "
+               "loader answered by failing the load: a module's initialisation does nothing that can fail";
     if (g_lastCode == ERROR_DLL_INIT_FAILED)
         return "its DllMain failed (returned FALSE at the load, as may a constructor of its globals or a library it "
                "imports): a module's DllMain returns TRUE and does nothing that can fail; it loads no library and "

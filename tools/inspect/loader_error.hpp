@@ -18,4 +18,9 @@ std::string LastLoaderError(const std::string& file);
 // missing library itself).
 std::string LoadFailureCause(const std::string& file);
 
+// Whether the last failed load failed because the module's initialisation
+// let a C++ exception out (Windows, where the loader ends the load with the
+// exception's code); false elsewhere, where the exception leaves the load.
+bool LoadEndedByException();
+
 }  // namespace zem::inspect

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/os/library_itself.hpp"
 #include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
 #include "tools/inspect/elf_self_calls.hpp"
@@ -27,11 +28,6 @@ std::string Reason(Fn write) {
     FixedText<4096> text;
     write(text);
     return text.Text();
-}
-
-// Exports that only the library has, beside the 60 entries.
-bool IsThisLibrary(Platform& os, ModuleHandle module) {
-    return os.FindEntry(module, "InitZEM") != nullptr && os.FindEntry(module, "SetINIFile") != nullptr;
 }
 
 // Entries found under another name: each with the export that has it.
@@ -72,7 +68,8 @@ bool InspectModule(const std::string& file, const OpenOperation* only, ModuleRep
         if (!found[i] && FindDecoratedExport(os, module, id, decorated, sizeof(decorated)))
             report->decorated.push_back({kEntries[i].name, decorated});
     }
-    report->thisLibrary = IsThisLibrary(os, module);
+    // As the library's opens decide it.
+    report->thisLibrary = IsZemlinkLibrary([&](const char* name) { return os.FindEntry(module, name); });
     os.CloseModule(module);
     // The file's bytes, read once for its exports and its relocations.
     const std::string bytes = ModuleFileBytes(report->path.empty() ? file : report->path);
@@ -129,7 +126,7 @@ std::string ModuleText(const ModuleReport& report) {
         const std::string verdict = v.Accepted()      ? "accepted"
                                     : v.thisLibrary ? "refused, the file is the library itself"
                                                     : "refused, lacks " + Join(v.missing);
-        snprintf(line, sizeof(line), "  %-17s %-9s %5d  ", v.open->name, SlotName(v.open->slot), v.required);
+        snprintf(line, sizeof(line), "  %-17s %-9s %5d  ", v.open->name, SlotText(v.open->slot), v.required);
         text += line + verdict + "\n";
     }
     if (!report.reasons.empty() || !report.warnings.empty()) text += "\n";
@@ -157,7 +154,7 @@ std::string ModuleJson(const ModuleReport& report) {
     for (const OpenVerdict& v : report.opens) {
         json.BeginObject();
         json.Key("open").String(v.open->name);
-        json.Key("slot").String(SlotName(v.open->slot));
+        json.Key("slot").String(SlotText(v.open->slot));
         json.Key("kind_bits").String(Hex16(v.open->kindBits));
         json.Key("open_entry").String(EntryName(v.open->openEntry));
         json.Key("required").Number(v.required);

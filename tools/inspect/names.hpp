@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Words for the library's numbers: result codes, slots, module files and
-// the eight opens. The numbers and sets themselves are the library's own.
+// Words for the library's numbers: result codes and module files. The
+// numbers and sets themselves are the library's own; the kinds' words are
+// those of the list of kinds (SlotText, KindOfBits).
 #pragma once
 
 #include <cstdint>
@@ -8,26 +9,14 @@
 
 #include "core/module_names.hpp"
 #include "core/open_table.hpp"
-#include "core/refusal_reasons.hpp"
 #include "zemlink_results.h"
 
 namespace zem::inspect {
 
-inline const char* SlotName(ModuleSlot slot) { return SlotWord(slot); }
-
 // The setting that replaces a module file's name.
-inline const char* SettingName(ModuleFile file) {
-    constexpr const char* kNames[kModuleFileCount] = {"SetSerialDLL",  "SetIsaDLL",   "SetTcp_IpDLL",
-                                                      "SetSerialHDLL", "SetUsb98DLL", "SetUsb2KDLL",
-                                                      "SetSerialNDLL", "SetWirelessDLL"};
-    return kNames[static_cast<int>(file)];
-}
+inline const char* SettingName(ModuleFile file) { return FileInfo(file).setting; }
 
-inline std::string DefaultModuleName(ModuleFile file) {
-    ModuleName name{};
-    CopyModuleName(file, name);
-    return name;
-}
+inline std::string DefaultModuleName(ModuleFile file) { return FileInfo(file).defaultName; }
 
 // The constant of one of the library's own results ("success" for 0), or
 // empty for a value that only a module gives.

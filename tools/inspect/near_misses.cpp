@@ -242,7 +242,7 @@ std::string ChangedFields(const AdapterConfig& a, const AdapterConfig& b) {
 
 std::string ResultWords(int32_t result) { return std::to_string(result) + " (" + ResultName(result) + ")"; }
 
-std::string KindWords(int32_t kind) { return kind == CONFIG_SERIAL ? "plain serial" : ConfigKindWord(kind); }
+std::string KindWords(int32_t kind) { return kind == CONFIG_SERIAL ? "plain serial" : ConfigKindText(kind); }
 
 std::string ReasonOf(const Outcome& o, int device) {
     FixedText<1024> text;
@@ -267,7 +267,7 @@ std::string Consequence(const Outcome& now, const Outcome& fixed, int device, co
     text += "; the ";
     // A keyword that alone picks the kind is named by it.
     const bool namesKind = kindChanges && strcmp(what, "keyword") == 0;
-    if (namesKind) text += std::string(ConfigKindWord(fixed.config.ConfigKind)) + " ";
+    if (namesKind) text += std::string(ConfigKindText(fixed.config.ConfigKind)) + " ";
     text += std::string(what) + " is " + Quoted(word);
     if (!opensFixed && opensNow)
         text += ", with which the reader refuses the device with " + ResultWords(fixed.trace.result);

@@ -85,7 +85,9 @@ public:
 
     zem::ModuleHandle OpenModule(const char*) override { return &g_sink; }
     zem::EntryAddress FindEntry(zem::ModuleHandle, const char* name) override {
-        switch (static_cast<EntryId>(zem::test::EntryOfName(name))) {
+        const int entry = zem::test::EntryOfName(name);
+        if (entry < 0) return nullptr;  // a module exports entries only, not the library's own calls
+        switch (static_cast<EntryId>(entry)) {
         case EntryId::InitCommLink:
         case EntryId::InitPCCard:
         case EntryId::InitTCP_IP:

@@ -143,7 +143,8 @@ public:
     zem::EntryAddress FindEntry(zem::ModuleHandle module, const char* name) override {
         const auto* h = static_cast<const Handle*>(module);
         const int i = zem::test::EntryOfName(name);
-        Check(i >= 0);
+        // A module exports entries only, not the library's own calls.
+        if (i < 0) return nullptr;
         return i == h->lacking ? nullptr : kRows[h->module][i];
     }
     void CloseModule(zem::ModuleHandle module) override {

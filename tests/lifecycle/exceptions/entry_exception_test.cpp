@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // A C++ exception that leaves a module's open or close entry, caught by the
-// application: the library lets go of what it held for that call, so the
-// kind stays usable from every thread and the module still goes with the
-// last close.
+// application: the library holds no lock while the entry runs, so the kind
+// stays usable from every thread. On Linux the library's frames run their
+// cleanups and the module still goes with the last close; on Windows they
+// are built with unwind tables only, so the open or close the exception
+// left stays counted as in progress and the module stays loaded.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,12 +48,6 @@ void ZEM_CALL ThrowOnce(uint16_t, int32_t from) {
 class EntryException : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
-#if defined(_WIN32)
-        // The library's frames are built without cleanups on Windows
-        // (core/CMakeLists.txt); on 32-bit Windows the callback's exception
-        // could not even pass a module of a runtime of its own.
-        GTEST_SKIP() << "Windows builds: the library's frames are built without cleanups";
-#endif
         ASSERT_EQ(GetParam().setFile(module.c_str()), 0);
         ASSERT_EQ(SetUsb98DLL(module.c_str()), 0);
         ASSERT_EQ(GetParam().open(&first, &params), 0);
@@ -59,7 +55,8 @@ protected:
     }
 
     // After the throw: opens and closes on another thread and on this one
-    // work, and closing the first link unloads the module.
+    // work, and closing the first link unloads the module where the
+    // library's frames have cleanups.
     void KindStillWorks() {
         const Kind& kind = GetParam();
         int32_t results[3] = {-1, -1, -1};
@@ -78,7 +75,17 @@ protected:
         EXPECT_EQ(kind.close(again), 0);
         EXPECT_TRUE(IsModuleLoaded(module));
         EXPECT_EQ(kind.close(first), 0);
+#if defined(_WIN32)
+        // Without cleanups (core/CMakeLists.txt) the unload waits for the
+        // open or close that the exception left in progress: until the
+        // process ends. A later open and close of the kind still work.
+        EXPECT_TRUE(IsModuleLoaded(module));
+        LinkHandle later = 0;
+        EXPECT_EQ(kind.open(&later, &params), 0);
+        EXPECT_EQ(kind.close(later), 0);
+#else
         EXPECT_FALSE(IsModuleLoaded(module)) << "the last close left the module loaded";
+#endif
     }
 
     const std::string module = ModulePath("shared_callback_a");
