@@ -12,6 +12,10 @@ void LoadEntryRow(ModuleSlot slot, ModuleHandle module) {
                                                std::memory_order_release);
 }
 
+void StoreEntryRow(ModuleSlot slot, const EntryAddress (&cells)[kEntryCount]) {
+    for (int i = 0; i < kEntryCount; ++i) g_entryCells[i][SlotIndex(slot)].store(cells[i], std::memory_order_release);
+}
+
 void ClearEntryRow(ModuleSlot slot) {
     for (auto& cells : g_entryCells) cells[SlotIndex(slot)].store(nullptr, std::memory_order_release);
 }

@@ -34,6 +34,8 @@ EntryFn<id> Entry(ModuleSlot slot) {
 
 // Writes every cell of the slot's row from the module's exports.
 void LoadEntryRow(ModuleSlot slot, ModuleHandle module);
+// Writes every cell of the slot's row from cells, in entry order.
+void StoreEntryRow(ModuleSlot slot, const EntryAddress (&cells)[kEntryCount]);
 // Empties every cell of the slot's row.
 void ClearEntryRow(ModuleSlot slot);
 

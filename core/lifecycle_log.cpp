@@ -5,6 +5,7 @@
 
 #include "core/debug_log.hpp"
 #include "core/entry_table.hpp"
+#include "core/environment_overrides.hpp"
 #include "core/module_header.hpp"
 #include "core/module_names.hpp"
 #include "core/refusal_reasons.hpp"
@@ -57,7 +58,8 @@ void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle
     } else {
         line.Add("cannot load module \"%s\": %s", fileName, reason[0] != '\0' ? reason : "the loader gave no reason");
         line.Add("; ");
-        AddSettingOf(line, open.slot);
+        if (const char* variable = ModuleVariableNaming(fileName)) line.Add("%s", variable);
+        else AddSettingOf(line, open.slot);
         line.Add(" names the file");
         FixedText<1024> bare;
         AddBareNameInCurrentFolder(bare, fileName);

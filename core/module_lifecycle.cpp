@@ -2,8 +2,10 @@
 #include "core/module_lifecycle.hpp"
 
 #include "core/entry_table.hpp"
+#include "core/environment_overrides.hpp"
 #include "core/lifecycle_log.hpp"
 #include "core/os/library_itself.hpp"
+#include "core/tracer_in_front.hpp"
 
 namespace zem {
 
@@ -58,7 +60,7 @@ ModuleHandle LoadChecked(const OpenOperation& open, const char* fileName) {
         const EntryId id = static_cast<EntryId>(i);
         accepted = !required.Contains(id) || ReadCell(slot, id) != nullptr;
     }
-    if (accepted) return module;
+    if (accepted) return PutTracerInFront(slot, module);
     LogModuleRefused(open, fileName, module, libraryItself);
     LogUnload(slot, module);
     ClearEntryRow(slot);
@@ -76,7 +78,7 @@ void UnloadHeld(ModuleSlot slot) {
     LockOf(slot).unlock();
     LogUnload(slot, module);
     ClearEntryRow(slot);
-    CurrentPlatform().CloseModule(module);
+    CloseSlotModule(slot, module);
     LockOf(slot).lock();
     state.changing = 0;
 }
@@ -98,8 +100,8 @@ SlotVisit::SlotVisit(const OpenOperation& open, ModuleFile file, bool countAhead
         state.changing = CurrentThreadId();
         lock.unlock();
         // The name is read only when it is about to be loaded.
-        ModuleName fileName;
-        CopyModuleName(file, fileName);
+        OverrideName fileName;
+        CopyModuleNameToLoad(file, fileName);
         const ModuleHandle module = LoadChecked(open, fileName);
         lock.lock();
         state.changing = 0;

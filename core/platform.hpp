@@ -70,6 +70,11 @@ protected:
 Platform& OsPlatform();
 
 
+// The full path of fileName in the library's module folder ("zemlink"
+// beside the library on Linux, the library's own folder on Windows); false
+// when the folder is not known or the path does not fit.
+bool ModuleFolderFile(const char* fileName, char* out, uint32_t size);
+
 // What a file name leads to, for the debug log's hints. The probe never
 // waits: a pipe without a writer answers at once.
 enum class FileState { Readable, Missing, Empty, NotRegular };

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/environment_overrides.hpp"
 #include "core/module_names.hpp"
 #include "links/config_log.hpp"
 
@@ -52,8 +53,8 @@ private:
 }  // namespace
 
 int32_t OpenConfigured(LinkHandle* link, int16_t device) {
-    ConfigName fileName;
-    CopyConfigFileName(fileName);
+    OverrideName fileName;
+    CopyConfigNameToRead(fileName);
     ConfigReads reads;
     RedirectChain chain;
     bool chainReadAhead = false;

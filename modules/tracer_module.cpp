@@ -35,13 +35,20 @@
 // close that leaves no link counted open and returns 0, the same close at
 // which the library lets go of the tracer, so the real module lives as
 // long as it would without the tracer. One tracer file therefore serves
-// one kind: give each kind a copy of its own.
+// one kind by its settings file: give each kind a copy of its own.
+//
+// The library itself may put the tracer in front of every module it loads
+// (ZEMLINK_TRACE, zemlink_tracer_front.h): it hands over the real module,
+// the log and the kind through ZemTracerFront, and gets entries of that
+// kind's own, which share nothing with the settings file's but the log.
+#include <array>
 #include <atomic>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "core/os/clock.hpp"
 #include "core/os/debug_file.hpp"
@@ -59,6 +66,7 @@
 #include "zemlink_opens.h"
 #include "zemlink_params.h"
 #include "zemlink_results.h"
+#include "zemlink_tracer_front.h"
 
 #if defined(_WIN32)
 #  define TRACER_EXPORT extern "C" __declspec(dllexport)
@@ -388,9 +396,29 @@ struct Tracer {
     zem::SpinLock logLock;
     zem::DebugFile log = zem::kNoDebugFile;
     bool logFailed = false;  // said once through the debug switch
+
+    // In front of a module the library loaded (ZemTracerFront): its
+    // settings come from the library, not the settings file, and its lines
+    // name the kind, for every kind writes to the one log.
+    bool front = false;
+    Path frontModule, frontLog;
+    Text<64> frontKind;
 };
 
-Tracer g_tracer;
+// The tracer of the settings file, then one per kind the library may put
+// it in front of (by the index of the kind's first open).
+Tracer g_tracers[1 + ZEM_OPEN_COUNT];
+Tracer& g_fileTracer = g_tracers[0];
+
+// The settings the library handed over: the real module and the log as
+// full paths, and the kind.
+void SettingsOfFront(const Tracer& tracer, Settings* settings) {
+    *settings = Settings();
+    settings->module = tracer.frontModule;
+    settings->log = tracer.frontLog;
+    settings->kind.Add("%s", tracer.frontKind.Text());
+    settings->file.Add("the library's ZEMLINK_TRACE");
+}
 
 // Long enough for a refusal that names every entry.
 using Line = Text<4096>;
@@ -399,20 +427,20 @@ using NoteLine = Line;
 // A line of the log, its control bytes escaped. A log that cannot be
 // written, or whose path did not fit (a name cut to fit would be another
 // file's), is said once through the debug switch; its lines are lost.
-void WriteLine(const zem::TextBuffer& line) {
-    zem::Hold<zem::SpinLock> hold(g_tracer.logLock);
-    if (g_tracer.log == zem::kNoDebugFile && !g_tracer.logFailed) {
+void WriteLine(Tracer& tracer, const zem::TextBuffer& line) {
+    zem::Hold<zem::SpinLock> hold(tracer.logLock);
+    if (tracer.log == zem::kNoDebugFile && !tracer.logFailed) {
         Text<512> reason;
-        if (g_tracer.settings.log.Cut())
+        if (tracer.settings.log.Cut())
             reason.Add("its path is longer than %u characters", static_cast<unsigned>(kPathSize - 1));
         else
-            g_tracer.log = zem::OpenDebugFile(g_tracer.settings.log.Text(), reason);
-        if (g_tracer.log == zem::kNoDebugFile) {
-            g_tracer.logFailed = true;
-            DebugLine("cannot write its log %s: %s", g_tracer.settings.log.Text(), reason.Text());
+            tracer.log = zem::OpenDebugFile(tracer.settings.log.Text(), reason);
+        if (tracer.log == zem::kNoDebugFile) {
+            tracer.logFailed = true;
+            DebugLine("cannot write its log %s: %s", tracer.settings.log.Text(), reason.Text());
         }
     }
-    if (g_tracer.log == zem::kNoDebugFile) return;
+    if (tracer.log == zem::kNoDebugFile) return;
     Text<8192> escaped;
     zem::AddEscaped(escaped, line.Text());
     escaped.Add("\n");
@@ -424,11 +452,11 @@ void WriteLine(const zem::TextBuffer& line) {
         escaped = whole;
     }
     Text<512> reason;
-    if (zem::WriteDebugFile(g_tracer.log, escaped.Text(), escaped.Length(), reason)) return;
-    DebugLine("cannot write its log %s: %s", g_tracer.settings.log.Text(), reason.Text());
-    zem::CloseDebugFile(g_tracer.log);
-    g_tracer.log = zem::kNoDebugFile;
-    g_tracer.logFailed = true;
+    if (zem::WriteDebugFile(tracer.log, escaped.Text(), escaped.Length(), reason)) return;
+    DebugLine("cannot write its log %s: %s", tracer.settings.log.Text(), reason.Text());
+    zem::CloseDebugFile(tracer.log);
+    tracer.log = zem::kNoDebugFile;
+    tracer.logFailed = true;
 }
 
 template <size_t Size>
@@ -438,19 +466,19 @@ void AddTimeOfDay(Text<Size>& line) {
 }
 
 // A note line of the tracer's own, not a call.
-NoteLine StartNote() {
+NoteLine StartNote(const Tracer& tracer) {
     NoteLine line;
     AddTimeOfDay(line);
-    line.Add(" tracer: ");
+    line.Add(" tracer%s%s: ", tracer.front ? " " : "", tracer.front ? tracer.frontKind.Text() : "");
     return line;
 }
 
 // Lets go of the log with the real module; the next line opens it again.
-void CloseLog() {
-    zem::Hold<zem::SpinLock> holdLog(g_tracer.logLock);
-    if (g_tracer.log != zem::kNoDebugFile) zem::CloseDebugFile(g_tracer.log);
-    g_tracer.log = zem::kNoDebugFile;
-    g_tracer.logFailed = false;
+void CloseLog(Tracer& tracer) {
+    zem::Hold<zem::SpinLock> holdLog(tracer.logLock);
+    if (tracer.log != zem::kNoDebugFile) zem::CloseDebugFile(tracer.log);
+    tracer.log = zem::kNoDebugFile;
+    tracer.logFailed = false;
 }
 
 // A real module that leads back here would have each call call itself
@@ -483,9 +511,9 @@ bool LeadsBack(void* module, Settings* settings) {
 // Loads the real module on the first call after load or after it was let
 // go; an open tries again when that failed, as the library loads a module
 // again at each open until one loads.
-void SetUp(bool open) {
-    zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
-    if (g_tracer.ready && (g_tracer.settings.problem.Empty() || !open || g_tracer.openLinks > 0)) return;
+void SetUp(Tracer& tracer, bool open) {
+    zem::Hold<zem::SpinLock> hold(tracer.setupLock);
+    if (tracer.ready && (tracer.settings.problem.Empty() || !open || tracer.openLinks > 0)) return;
     // The switch read at the first call, so that a relative debug file is
     // fixed in the folder of then, the library's, even if the tracer's
     // first line comes after the program changed folder.
@@ -493,111 +521,112 @@ void SetUp(bool open) {
     {
         // The settings read anew may name another log.
         Settings fresh;
-        ReadSettings(&fresh);
-        zem::Hold<zem::SpinLock> holdLog(g_tracer.logLock);
-        if (g_tracer.log != zem::kNoDebugFile) zem::CloseDebugFile(g_tracer.log);
-        g_tracer.log = zem::kNoDebugFile;
-        g_tracer.logFailed = false;
-        g_tracer.settings = fresh;
+        if (tracer.front) SettingsOfFront(tracer, &fresh);
+        else ReadSettings(&fresh);
+        zem::Hold<zem::SpinLock> holdLog(tracer.logLock);
+        if (tracer.log != zem::kNoDebugFile) zem::CloseDebugFile(tracer.log);
+        tracer.log = zem::kNoDebugFile;
+        tracer.logFailed = false;
+        tracer.settings = fresh;
     }
-    g_tracer.ready = true;
-    if (!g_tracer.settings.ignored.Empty()) {
-        NoteLine ignored = StartNote();
-        ignored.Add("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.Text(),
-                    g_tracer.settings.ignored.Text());
-        WriteLine(ignored);
-        DebugLine("%s: ignored %s, which set none of module, log, kind", g_tracer.settings.file.Text(),
-                  g_tracer.settings.ignored.Text());
+    tracer.ready = true;
+    if (!tracer.settings.ignored.Empty()) {
+        NoteLine ignored = StartNote(tracer);
+        ignored.Add("%s: ignored %s, which set none of module, log, kind", tracer.settings.file.Text(),
+                    tracer.settings.ignored.Text());
+        WriteLine(tracer, ignored);
+        DebugLine("%s: ignored %s, which set none of module, log, kind", tracer.settings.file.Text(),
+                  tracer.settings.ignored.Text());
     }
-    NoteLine note = StartNote();
-    if (g_tracer.settings.problem.Empty()) {
-        g_tracer.module = zem::LoadModuleFile(g_tracer.settings.module.Text());
-        if (g_tracer.module == nullptr) {
+    NoteLine note = StartNote(tracer);
+    if (tracer.settings.problem.Empty()) {
+        tracer.module = zem::LoadModuleFile(tracer.settings.module.Text());
+        if (tracer.module == nullptr) {
             char reason[1024];
-            zem::DescribeLoadFailure(g_tracer.settings.module.Text(), reason, sizeof(reason));
-            g_tracer.settings.problem.Add("cannot load %s: %s", g_tracer.settings.module.Text(),
+            zem::DescribeLoadFailure(tracer.settings.module.Text(), reason, sizeof(reason));
+            tracer.settings.problem.Add("cannot load %s: %s", tracer.settings.module.Text(),
                                           reason[0] != '\0' ? reason : "the loader refused it");
-        } else if (LeadsBack(g_tracer.module, &g_tracer.settings)) {
-            zem::UnloadModuleFile(g_tracer.module);
-            g_tracer.module = nullptr;
+        } else if (LeadsBack(tracer.module, &tracer.settings)) {
+            zem::UnloadModuleFile(tracer.module);
+            tracer.module = nullptr;
         }
     }
-    if (!g_tracer.settings.problem.Empty()) {
-        note.Add("%s; every call answers 41", g_tracer.settings.problem.Text());
-        WriteLine(note);
-        DebugLine("%s; every call answers 41", g_tracer.settings.problem.Text());
+    if (!tracer.settings.problem.Empty()) {
+        note.Add("%s; every call answers 41", tracer.settings.problem.Text());
+        WriteLine(tracer, note);
+        DebugLine("%s; every call answers 41", tracer.settings.problem.Text());
         return;
     }
-    note.Add("loaded %s", g_tracer.settings.module.Text());
+    note.Add("loaded %s", tracer.settings.module.Text());
     const char* separator = "; it lacks ";
     for (int i = 0; i < ZEM_ENTRY_COUNT; ++i) {
-        g_tracer.entries[i] = zem::FindModuleEntry(g_tracer.module, kEntryNames[i]);
-        if (g_tracer.entries[i] != nullptr) continue;
+        tracer.entries[i] = zem::FindModuleEntry(tracer.module, kEntryNames[i]);
+        if (tracer.entries[i] != nullptr) continue;
         note.Add("%s%s", separator, kEntryNames[i]);
         separator = ", ";
     }
-    WriteLine(note);
+    WriteLine(tracer, note);
 }
 
 // The close that leaves no link open and succeeds lets the real module go,
 // on the caller's thread, never at unload.
-void CountClose(int32_t result) {
-    zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
-    if (g_tracer.openLinks > 0) --g_tracer.openLinks;
-    if (result != 0 || g_tracer.openLinks != 0 || !g_tracer.ready) return;
-    if (g_tracer.module != nullptr) {
-        zem::UnloadModuleFile(g_tracer.module);
-        NoteLine note = StartNote();
-        note.Add("let go of %s", g_tracer.settings.module.Text());
-        WriteLine(note);
+void CountClose(Tracer& tracer, int32_t result) {
+    zem::Hold<zem::SpinLock> hold(tracer.setupLock);
+    if (tracer.openLinks > 0) --tracer.openLinks;
+    if (result != 0 || tracer.openLinks != 0 || !tracer.ready) return;
+    if (tracer.module != nullptr) {
+        zem::UnloadModuleFile(tracer.module);
+        NoteLine note = StartNote(tracer);
+        note.Add("let go of %s", tracer.settings.module.Text());
+        WriteLine(tracer, note);
     }
-    g_tracer.module = nullptr;
-    memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
-    g_tracer.ready = false;
-    g_tracer.checked = false;
-    CloseLog();
+    tracer.module = nullptr;
+    memset(tracer.entries, 0, sizeof(tracer.entries));
+    tracer.ready = false;
+    tracer.checked = false;
+    CloseLog(tracer);
     // The library lets go of the tracer at this close too.
     zem::ReleaseDebugSwitch();
 }
 
-void CountOpen(int32_t result) {
-    zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
-    if (result == 0) ++g_tracer.openLinks;
+void CountOpen(Tracer& tracer, int32_t result) {
+    zem::Hold<zem::SpinLock> hold(tracer.setupLock);
+    if (result == 0) ++tracer.openLinks;
 }
 
 // An open checks the real module as the library would check it: lacking
 // an entry of the open's required set, the real module is let go and the
 // open answers 41. Says why in refusal; false when the open may go on.
 template <size_t Size>
-bool RefusesOpen(int entry, Text<Size>* refusal) {
-    zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
+bool RefusesOpen(Tracer& tracer, int entry, Text<Size>* refusal) {
+    zem::Hold<zem::SpinLock> hold(tracer.setupLock);
     // Like the library, only the open that loads the module checks it.
-    if (g_tracer.module == nullptr || g_tracer.checked) return false;
-    const OpenKind* kind = KindOf(g_tracer.settings.kind.Text(), entry);
+    if (tracer.module == nullptr || tracer.checked) return false;
+    const OpenKind* kind = KindOf(tracer.settings.kind.Text(), entry);
     if (kind == nullptr) {
-        refusal->Add("its kind setting \"%s\" names no open", g_tracer.settings.kind.Text());
+        refusal->Add("its kind setting \"%s\" names no open", tracer.settings.kind.Text());
     } else if (kind->entry != entry) {
         refusal->Add("its kind %s is opened by %s, not %s", kind->word, kEntryNames[kind->entry], kEntryNames[entry]);
     } else {
         const char* separator = " lacks ";
         Text<Size> missing;
         for (int i = 0; i < ZEM_ENTRY_COUNT; ++i) {
-            if ((kind->groups & kEntryGroupBits[i]) == 0 || g_tracer.entries[i] != nullptr) continue;
+            if ((kind->groups & kEntryGroupBits[i]) == 0 || tracer.entries[i] != nullptr) continue;
             missing.Add("%s%s", separator, kEntryNames[i]);
             separator = ", ";
         }
         if (missing.Empty()) {
-            g_tracer.checked = true;
+            tracer.checked = true;
             return false;
         }
-        refusal->Add("%s%s, which %s requires", g_tracer.settings.module.Text(), missing.Text(), kind->open);
+        refusal->Add("%s%s, which %s requires", tracer.settings.module.Text(), missing.Text(), kind->open);
     }
     // Let go as the library lets go of a module it refuses; the next call
     // reads the settings and loads the module again.
-    zem::UnloadModuleFile(g_tracer.module);
-    g_tracer.module = nullptr;
-    memset(g_tracer.entries, 0, sizeof(g_tracer.entries));
-    g_tracer.ready = false;
+    zem::UnloadModuleFile(tracer.module);
+    tracer.module = nullptr;
+    memset(tracer.entries, 0, sizeof(tracer.entries));
+    tracer.ready = false;
     return true;
 }
 
@@ -647,24 +676,25 @@ bool IsClose(int entry) {
 }
 
 template <typename Fn, typename... Args>
-int32_t Forward(int entry, Args... args) {
-    SetUp(IsOpen(entry));
+int32_t Forward(Tracer& tracer, int entry, Args... args) {
+    SetUp(tracer, IsOpen(entry));
     Address address = nullptr;
     bool noModule = false;
     {
-        zem::Hold<zem::SpinLock> hold(g_tracer.setupLock);
-        address = g_tracer.entries[entry];
-        noModule = !g_tracer.settings.problem.Empty();
+        zem::Hold<zem::SpinLock> hold(tracer.setupLock);
+        address = tracer.entries[entry];
+        noModule = !tracer.settings.problem.Empty();
     }
     Line line;
     AddTimeOfDay(line);
-    line.Add(" t%u %s(", ThreadNumber(), kEntryNames[entry]);
+    line.Add(" t%u %s%s%s(", ThreadNumber(), tracer.front ? tracer.frontKind.Text() : "", tracer.front ? " " : "",
+             kEntryNames[entry]);
     AddArgs(line, args...);
     line.Add(")");
 
     int32_t result = 0;
     Text<2048> refusal;
-    const bool refused = IsOpen(entry) && !noModule && RefusesOpen(entry, &refusal);
+    const bool refused = IsOpen(entry) && !noModule && RefusesOpen(tracer, entry, &refusal);
     if (refused) {
         result = ERR_MODULE;
         line.Add(" = %d; %s", static_cast<int>(result), refusal.Text());
@@ -687,10 +717,10 @@ int32_t Forward(int entry, Args... args) {
         }
         if constexpr (std::is_same_v<void(Args...), void(LinkHandle*, void*)>) AddOpenOutcome(line, args...);
     }
-    WriteLine(line);
-    if (refused) CloseLog();
-    if (IsOpen(entry)) CountOpen(result);
-    if (IsClose(entry)) CountClose(result);
+    WriteLine(tracer, line);
+    if (refused) CloseLog(tracer);
+    if (IsOpen(entry)) CountOpen(tracer, result);
+    if (IsClose(entry)) CountClose(tracer, result);
     return result;
 }
 
@@ -698,7 +728,77 @@ int32_t Forward(int entry, Args... args) {
 
 #define TRACER_ENTRY(name, group, shape)                                    \
     TRACER_EXPORT int32_t ZEM_CALL name(ZEM_PARAMS_##shape) {               \
-        return Forward<ZemEntry_##name>(k##name, ZEM_ARGS_##shape);         \
+        return Forward<ZemEntry_##name>(g_fileTracer, k##name, ZEM_ARGS_##shape); \
     }
 ZEM_ENTRIES(TRACER_ENTRY)
 #undef TRACER_ENTRY
+
+// ---- In front of the library's modules ---------------------------------------
+
+namespace {
+
+// The 60 entries of the tracer of one kind, g_tracers[Index].
+template <int Index>
+struct FrontEntries {
+#define TRACER_FRONT_ENTRY(name, group, shape)                                        \
+    static int32_t ZEM_CALL name(ZEM_PARAMS_##shape) {                                \
+        return Forward<ZemEntry_##name>(g_tracers[Index], k##name, ZEM_ARGS_##shape); \
+    }
+    ZEM_ENTRIES(TRACER_FRONT_ENTRY)
+#undef TRACER_FRONT_ENTRY
+
+    static void Fill(ZemTracerEntry* entries) {
+#define TRACER_FRONT_CELL(name, group, shape) entries[k##name] = reinterpret_cast<ZemTracerEntry>(&name);
+        ZEM_ENTRIES(TRACER_FRONT_CELL)
+#undef TRACER_FRONT_CELL
+    }
+};
+
+template <int... Index>
+constexpr auto MakeFillers(std::integer_sequence<int, Index...>) {
+    return std::array<void (*)(ZemTracerEntry*), sizeof...(Index)>{&FrontEntries<1 + Index>::Fill...};
+}
+constexpr auto kFrontFillers = MakeFillers(std::make_integer_sequence<int, ZEM_OPEN_COUNT>());
+
+// The index of the first open of the kind the word names, or -1.
+int FrontIndex(const char* word) {
+    for (int i = 0; i < ZEM_OPEN_COUNT; ++i) {
+        if (!zemlink_is_kind_word(word, kOpenKinds[i].word)) continue;
+        for (int first = 0; first <= i; ++first)
+            if (kOpenKinds[first].kindBits == kOpenKinds[i].kindBits) return first;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The library calls this each time it loads a module of a kind while
+// ZEMLINK_TRACE is set: the kind's tracer starts afresh with the real
+// module and the log it names; nothing is loaded until the first call.
+TRACER_EXPORT int32_t ZEM_CALL ZemTracerFront(const char* kind, const char* module, const char* log,
+                                              ZemTracerEntry* entries) {
+    if (kind == nullptr || module == nullptr || log == nullptr || entries == nullptr) return ERR_MODULE;
+    const int index = FrontIndex(kind);
+    if (index < 0) return ERR_MODULE;
+    Tracer& tracer = g_tracers[1 + index];
+    {
+        zem::Hold<zem::SpinLock> hold(tracer.setupLock);
+        if (tracer.module != nullptr) zem::UnloadModuleFile(tracer.module);
+        tracer.module = nullptr;
+        memset(tracer.entries, 0, sizeof(tracer.entries));
+        tracer.ready = false;
+        tracer.checked = false;
+        tracer.openLinks = 0;
+        tracer.front = true;
+        tracer.frontModule.Clear();
+        tracer.frontModule.Add("%s", module);
+        tracer.frontLog.Clear();
+        tracer.frontLog.Add("%s", log);
+        tracer.frontKind.Clear();
+        tracer.frontKind.Add("%s", kOpenKinds[index].word);
+        if (tracer.frontModule.Cut() || tracer.frontLog.Cut()) return ERR_MODULE;
+    }
+    CloseLog(tracer);
+    kFrontFillers[index](entries);
+    return 0;
+}

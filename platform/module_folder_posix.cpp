@@ -2,6 +2,7 @@
 #include "platform/module_folder_posix.hpp"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -23,9 +24,15 @@ constexpr const char kModuleFolder[] = "zemlink";
 // known or does not fit.
 bool ModuleFolder(char* out, size_t size) {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) return false;
+    link_map* map = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&ModuleFolder), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+        info.dli_fname == nullptr || map == nullptr)
+        return false;
+    // The program itself (the library's code linked into a program, as in
+    // the inspector) is named as it was started, maybe from another folder.
+    const char* file = map->l_name[0] == '\0' ? "/proc/self/exe" : info.dli_fname;
     char library[PATH_MAX];
-    if (realpath(info.dli_fname, library) == nullptr) return false;
+    if (realpath(file, library) == nullptr) return false;
     char* slash = strrchr(library, '/');
     if (slash == nullptr) return false;
     *slash = '\0';
@@ -55,6 +62,13 @@ ModuleHandle OpenFromModuleFolder(const char* fileName) {
         WriteDebugLine(line.Text());
     }
     return module;
+}
+
+bool ModuleFolderFile(const char* fileName, char* out, uint32_t size) {
+    char folder[PATH_MAX];
+    if (!ModuleFolder(folder, sizeof(folder))) return false;
+    const int n = snprintf(out, size, "%s/%s", folder, fileName);
+    return n > 0 && static_cast<uint32_t>(n) < size;
 }
 
 void AddModuleFolderNote(const char* fileName, char* out, uint32_t size) {

@@ -156,6 +156,14 @@ ModuleHandle LoadBareNameByOwnSearch(const char* fileName, ModuleHandle library)
     return SearchAndLoad(fileName, Place::Application, static_cast<HMODULE>(library), false, ERROR_MOD_NOT_FOUND);
 }
 
+bool ModuleFolderFile(const char* fileName, char* out, uint32_t size) {
+    char folder[kPathSize];
+    const DWORD n = FolderOf(ThisLibrary(), folder, sizeof(folder));
+    if (n == 0) return false;
+    const int written = snprintf(out, size, "%s\\%s", folder, fileName);
+    return written > 0 && static_cast<uint32_t>(written) < size;
+}
+
 void AddBareNameNotes(const char* fileName, uint32_t code, char* out, uint32_t size) {
     if (fileName == nullptr || fileName[0] == '\0' || HasFolder(fileName) || code != ERROR_MOD_NOT_FOUND) return;
     const size_t used = strnlen(out, size);

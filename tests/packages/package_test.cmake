@@ -2,7 +2,8 @@
 # Installs the build into a prefix of its own, builds the example
 # application against the installed package (and, on Linux, once more with
 # the flags of pkg-config) and runs it on the installed stand-in module,
-# directly and through the installed tracing module, whose log it checks.
+# directly, through the installed tracing module named as its module, and
+# with every module traced by the trace variable; it checks the logs.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... [-DWINDOWS=ON]
 #         [-DTOOLCHAIN=...] [-DSANITIZE=...] [-DCC=...] [-DRUN=...] -P package_test.cmake
@@ -90,6 +91,25 @@ expect("${log}" "RestoreCommLink\\(instance=1\\) = 0[^\n]*\n[^\n]*tracer: let go
 # Serial H: the block that InitZEM decoded from "COM3 /H B19200 Modem ATZ".
 expect("${log}" "InitCommLink\\(link=[^)]*\\) = 0 in [0-9]+ us; handle 0x0001; params 02 01 00 4d 6f 64 65 6d 20 41 54 5a\n"
   "open by device number")
+
+# Every module traced without changing the application: the trace
+# variable puts the installed tracer, found in the library's module folder,
+# in front of each module the unchanged application loads, whatever it
+# names; what the application sees does not change.
+set(ENV{ZEMLINK_TRACE} trace-all.log)
+run(COMMAND ${RUN} ${app} ${dot}zemlink_standin${suffix} ${dot}zemlink.ini 2 DIR ${modules} OUT traced_all)
+unset(ENV{ZEMLINK_TRACE})
+if(NOT traced_all STREQUAL out)
+  message(FATAL_ERROR "the trace variable changed what the application saw:\n${out}\n---\n${traced_all}")
+endif()
+file(READ ${modules}/trace-all.log log)
+expect("${log}" "tracer serial: loaded [^\n]*zemlink_standin" "the serial kind's tracer names the real module")
+expect("${log}" "t1 serial InitCommLink\\(link=[^)]*\\) = 0 in [0-9]+ us; handle 0x0001; params 01 04\n" "traced explicit open")
+expect("${log}" "serial LoadZEMBuffer\\(instance=1, a=0x[0-9a-f]+, b=0x0000, c=0x0010\\) = 0" "traced narrow arguments")
+expect("${log}" "serial CheckDataLink\\(instance=1, a=0x0+\\) = 0" "traced call")
+expect("${log}" "t1 serial-h InitCommLink\\(link=[^)]*\\) = 0 in [0-9]+ us; handle 0x0001; params 02 01 00 4d 6f 64 65 6d 20 41 54 5a\n"
+  "traced open by device number, as serial H")
+expect("${log}" "serial-h RestoreCommLink\\(instance=1\\) = 0[^\n]*\n[^\n]*tracer serial-h: let go of" "traced last close")
 
 # The installed inspector, on the installed module.
 run(COMMAND ${RUN} ${prefix}/bin/zemlink-inspect${exe} module ${dot}zemlink_standin${suffix} DIR ${modules} OUT report)

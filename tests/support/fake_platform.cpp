@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/entry_table.hpp"
+#include "core/environment_overrides.hpp"
 #include "core/module_lifecycle.hpp"
 #include "core/module_names.hpp"
 #include "zemlink_entries.h"
@@ -75,6 +77,7 @@ void ResetLibraryState() {
         StateOf(static_cast<ModuleSlot>(slot)) = {};
     }
     RestoreDefaultNamesForTesting();
+    ReadOverridesAgainForTesting();
 }
 
 FakePlatform::FakePlatform() : previous_(g_active) {
@@ -130,9 +133,19 @@ ModuleHandle FakePlatform::OpenModule(const char* fileName) {
 
 EntryAddress FakePlatform::FindEntry(ModuleHandle module, const char* name) {
     auto* m = static_cast<Module*>(module);
+    if (auto extra = m->exports.find(name); extra != m->exports.end()) return extra->second;
     const int entry = EntryIndexOf(name);
     if (entry < 0 || m->missing.count(name) != 0) return nullptr;
     return kRows[m - modules][entry];
+}
+
+void FakePlatform::AddExport(const std::string& file, const std::string& name, EntryAddress address) {
+    modules[ModuleIndex(file)].exports[name] = address;
+}
+
+void FakePlatform::ModulePath(ModuleHandle module, char* out, uint32_t size) {
+    if (size == 0) return;
+    snprintf(out, size, "%s", reportsPaths ? static_cast<Module*>(module)->file.c_str() : "");
 }
 
 void FakePlatform::CloseModule(ModuleHandle module) {

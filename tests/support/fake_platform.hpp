@@ -43,6 +43,12 @@ public:
     // default they leave it alone).
     void SetFailedOpenWrite(const std::string& file, uint16_t word);
 
+    // An export besides the 60 entries.
+    void AddExport(const std::string& file, const std::string& name, EntryAddress address);
+    // Whether ModulePath answers with the module's file name (else, as by
+    // default, with nothing).
+    bool reportsPaths = false;
+
     bool IsLoaded(const std::string& file) const;
     int ModuleIndex(const std::string& file) const;
 
@@ -65,6 +71,7 @@ public:
     ModuleHandle OpenModule(const char* fileName) override;
     EntryAddress FindEntry(ModuleHandle module, const char* name) override;
     void CloseModule(ModuleHandle module) override;
+    void ModulePath(ModuleHandle module, char* out, uint32_t size) override;
     VersionInfo QueryVersion() override { return version; }
     uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out, uint32_t size,
                                const char* fileName) override;
@@ -73,6 +80,7 @@ public:
     struct Module {
         std::string file;
         std::set<std::string> missing;
+        std::map<std::string, EntryAddress> exports;
         int references = 0;
         int32_t results[kEntryCount] = {};
         uint16_t nextInstance = 1;

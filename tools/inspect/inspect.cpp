@@ -12,6 +12,7 @@
 #include "core/os/text_buffer.hpp"
 #include "platform/profile_reader.hpp"
 #endif
+#include "core/environment_overrides.hpp"
 #include "core/refusal_reasons.hpp"
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/command_line.hpp"
@@ -190,6 +191,9 @@ const std::vector<Command>& Commands() {
 }  // namespace
 
 int RunInspect(const std::vector<std::string>& args, Output& output) {
+    // The inspector loads the very file it is told to: the environment's
+    // overrides are for applications (list reports them).
+    LoadWithoutOverrides();
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(args, Commands(), &line, &problem)) return UsageError(line.command, problem, output);

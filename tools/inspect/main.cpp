@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "tools/inspect/escaped_text.hpp"
 #include "tools/inspect/inspect.hpp"
 #include "zemlink_version.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& failure) {
         output.err += std::string("zemlink-inspect: stopped: ") + failure.what() + "\n";
     }
-    fputs(output.out.c_str(), stdout);
-    fputs(output.err.c_str(), stderr);
+    fputs(zem::inspect::EscapedText(output.out).c_str(), stdout);
+    fputs(zem::inspect::EscapedText(output.err).c_str(), stderr);
     return code;
 }
