@@ -130,8 +130,21 @@ bool LoadsUseOverrides() { return !g_loadsWithout.load(std::memory_order_relaxed
 }  // namespace
 
 void CopyModuleNameToLoad(ModuleFile file, OverrideName& out) {
-    const char* value = LoadsUseOverrides() ? ModuleOverrideInForce(file) : nullptr;
-    if (value != nullptr) {
+    if (LoadsUseOverrides()) return CopyModuleNameOfApplications(file, out);
+    ModuleName name;
+    CopyModuleName(file, name);
+    memcpy(out, name, sizeof(name));
+}
+
+void CopyConfigNameToRead(OverrideName& out) {
+    if (LoadsUseOverrides()) return CopyConfigNameOfApplications(out);
+    ConfigName name;
+    CopyConfigFileName(name);
+    memcpy(out, name, sizeof(name));
+}
+
+void CopyModuleNameOfApplications(ModuleFile file, OverrideName& out) {
+    if (const char* value = ModuleOverrideInForce(file)) {
         memcpy(out, value, OVERRIDE_NAME_SIZE);
         return;
     }
@@ -140,9 +153,8 @@ void CopyModuleNameToLoad(ModuleFile file, OverrideName& out) {
     memcpy(out, name, sizeof(name));
 }
 
-void CopyConfigNameToRead(OverrideName& out) {
-    const char* value = LoadsUseOverrides() ? ConfigOverrideInForce() : nullptr;
-    if (value != nullptr) {
+void CopyConfigNameOfApplications(OverrideName& out) {
+    if (const char* value = ConfigOverrideInForce()) {
         memcpy(out, value, OVERRIDE_NAME_SIZE);
         return;
     }
@@ -151,7 +163,8 @@ void CopyConfigNameToRead(OverrideName& out) {
     memcpy(out, name, sizeof(name));
 }
 
-const char* TraceAllLog() { return LoadsUseOverrides() ? Value(InForce().traceLog) : nullptr; }
+const char* TraceAllLog() { return LoadsUseOverrides() ? TraceAllLogInForce() : nullptr; }
+const char* TraceAllLogInForce() { return Value(InForce().traceLog); }
 
 const char* ModuleOverrideInForce(ModuleFile file) { return Value(InForce().modules[static_cast<int>(file)]); }
 const char* ConfigOverrideInForce() { return Value(InForce().config); }

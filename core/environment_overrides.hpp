@@ -37,6 +37,12 @@ const char* TraceAllLog();
 // would load, whether or not this process's own loads use them.
 const char* ModuleOverrideInForce(ModuleFile file);
 const char* ConfigOverrideInForce();
+const char* TraceAllLogInForce();
+// The names an application's loads and InitZEM use now, overrides in
+// force included, whether or not this process's own loads use them: what
+// CopyModuleNameToLoad and CopyConfigNameToRead copy in an application.
+void CopyModuleNameOfApplications(ModuleFile file, OverrideName& out);
+void CopyConfigNameOfApplications(OverrideName& out);
 
 // From now on the loads and InitZEM reads of this process use the
 // settings' names and no tracer, whatever the environment says: for the

@@ -81,6 +81,9 @@ enum class FileState { Readable, Missing, Empty, NotRegular };
 FileState ProbeFile(const char* fileName);
 // The same for a configuration file, found as the profile reader finds it.
 FileState ProbeConfigFile(const char* fileName);
+// The file the profile reader reads for a configuration name, as a full
+// path (on Windows a name without a folder is the Windows folder's file).
+void ConfigFilePath(const char* fileName, char* out, uint32_t size);
 Platform& CurrentPlatform();
 
 // Null goes back to the operating system.

@@ -151,11 +151,6 @@ struct Source {
     }
 };
 
-// The configured name whose device entries live in another file.
-const char* DeviceFileOf(const char* fileName) {
-    return strcmp(fileName, kSharedFileName) == 0 ? kSharedDeviceFile : fileName;
-}
-
 bool IsMissing(const Value& value) { return strcmp(value, kMissing) == 0; }
 
 void NameSection(SectionName& out, const char* prefix, int32_t number) {
@@ -307,6 +302,10 @@ int32_t ReadDeviceEntry(AdapterConfig& config, const Source& source, ConfigTrace
 }
 
 }  // namespace
+
+const char* DeviceFileOf(const char* fileName) {
+    return strcmp(fileName, kSharedFileName) == 0 ? kSharedDeviceFile : fileName;
+}
 
 int32_t ReadAdapterConfig(AdapterConfig* config, const char* fileName, ConfigTrace* trace, ConfigReads* reads) {
     const Source source{fileName, reads};

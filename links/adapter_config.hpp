@@ -100,6 +100,10 @@ struct ConfigTrace {
 
 class ConfigReads;
 
+// The file device entries are read from for a configured name: the name
+// itself, or for the one shared name the file put in its place.
+const char* DeviceFileOf(const char* fileName);
+
 // Fills config (every byte zero but DeviceNumber on entry) from the file:
 // 0 with ConfigKind and the Params of that kind written, every byte the kind
 // does not use left zero; else ERR_PORT_NAME or ERR_BAD_CONFIG, and the

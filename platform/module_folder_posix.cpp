@@ -20,9 +20,16 @@ namespace {
 
 constexpr const char kModuleFolder[] = "zemlink";
 
+// Set once, before any module is loaded, by a program that names it.
+char g_libraryFolder[PATH_MAX];
+
 // The module folder of the library this code is in; false when it is not
 // known or does not fit.
 bool ModuleFolder(char* out, size_t size) {
+    if (g_libraryFolder[0] != '\0') {
+        const int n = snprintf(out, size, "%s/%s", g_libraryFolder, kModuleFolder);
+        return n > 0 && static_cast<size_t>(n) < size;
+    }
     Dl_info info{};
     link_map* map = nullptr;
     if (dladdr1(reinterpret_cast<void*>(&ModuleFolder), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
@@ -69,6 +76,10 @@ bool ModuleFolderFile(const char* fileName, char* out, uint32_t size) {
     if (!ModuleFolder(folder, sizeof(folder))) return false;
     const int n = snprintf(out, size, "%s/%s", folder, fileName);
     return n > 0 && static_cast<uint32_t>(n) < size;
+}
+
+void UseLibraryFolder(const char* folder) {
+    if (folder == nullptr || realpath(folder, g_libraryFolder) == nullptr) g_libraryFolder[0] = '\0';
 }
 
 void AddModuleFolderNote(const char* fileName, char* out, uint32_t size) {

@@ -22,4 +22,10 @@ ModuleHandle OpenFromModuleFolder(const char* fileName);
 // to out.
 void AddModuleFolderNote(const char* fileName, char* out, uint32_t size);
 
+// A program with the library's code linked in (the inspector) is not the
+// library file: it names the folder of the installed library, so that it
+// looks for modules where that library looks. Null goes back to the file
+// this code is in.
+void UseLibraryFolder(const char* folder);
+
 }  // namespace zem

@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
 #include "core/os/module_loader.hpp"
+#include "core/os/paths.hpp"
 #include "core/platform.hpp"
 #include "platform/module_folder_posix.hpp"
 #include "platform/profile_reader.hpp"
@@ -71,6 +76,16 @@ FileState ProbeConfigFile(const char* fileName) {
     bool notRegular = false;
     const int fd = OpenConfigFile(fileName, &notRegular);
     return ProbeOpenFile(fd, notRegular);
+}
+
+void ConfigFilePath(const char* fileName, char* out, uint32_t size) {
+    // The reader takes a name written for Windows only when no file has
+    // the name itself (OpenConfigFile).
+    char path[PATH_MAX];
+    struct stat info {};
+    const bool other = stat(fileName, &info) != 0 && errno == ENOENT &&
+                       WindowsNameAsPath(fileName, path, sizeof(path)) && stat(path, &info) == 0;
+    FullPathOf(other ? path : fileName, out, size);
 }
 
 }  // namespace zem

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/os/module_loader.hpp"
+#include "core/os/paths.hpp"
 #include "core/platform.hpp"
 #include "platform/module_search_win32.hpp"
 
@@ -60,6 +62,23 @@ FileState ProbeFile(const char* fileName) {
     return empty ? FileState::Empty : FileState::Readable;
 }
 
-FileState ProbeConfigFile(const char* fileName) { return ProbeFile(fileName); }
+FileState ProbeConfigFile(const char* fileName) {
+    char path[MAX_PATH];
+    ConfigFilePath(fileName, path, sizeof(path));
+    return ProbeFile(path);
+}
+
+// The profile reader looks for a name without a folder in the Windows
+// folder only, never in the current one.
+void ConfigFilePath(const char* fileName, char* out, uint32_t size) {
+    if (size == 0) return;
+    char folder[MAX_PATH];
+    const UINT n = strpbrk(fileName, "\\/") == nullptr ? GetWindowsDirectoryA(folder, sizeof(folder)) : 0;
+    if (n > 0 && n < sizeof(folder)) {
+        const int written = snprintf(out, size, "%s%s%s", folder, folder[n - 1] == '\\' ? "" : "\\", fileName);
+        if (written >= 0 && static_cast<uint32_t>(written) < size) return;
+    }
+    FullPathOf(fileName, out, size);
+}
 
 }  // namespace zem

@@ -14,6 +14,11 @@
 #include "tests/support/json_value.hpp"
 #include "tests/support/module_files.hpp"
 #include "tools/inspect/inspect.hpp"
+#include "zemlink.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
 
 namespace zem::test {
 namespace {
@@ -247,8 +252,8 @@ TEST(InspectConfig, ArgumentsAndFilesThatCannotBeUsed) {
         {{"module", "a", "--kind"}, inspect::EXIT_USAGE, "zemlink-inspect: --kind takes a value\n"},
         {{"modules", "a"}, inspect::EXIT_USAGE, "zemlink-inspect: unknown command modules"},
         {{"config", "no-such-dir/none.ini"}, inspect::EXIT_NO_FILE,
-         "zemlink-inspect: cannot read configuration file no-such-dir/none.ini: "},
-        {{"config", "."}, inspect::EXIT_NO_FILE, "zemlink-inspect: cannot read configuration file .: "},
+         "zemlink-inspect: cannot read configuration file no-such-dir/none.ini (looked for in "},
+        {{"config", "."}, inspect::EXIT_NO_FILE, "zemlink-inspect: cannot read configuration file . (looked for in "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -430,14 +435,62 @@ TEST(InspectConfig, ReadsANameWrittenForWindowsAsTheReaderDoes) {
     WriteConfig("windows-name", "[ZEMInformation1]\r\nZEMParams=USB\r\n");
     Output output;
     EXPECT_EQ(RunInspect({"config", ".\\fx-windows-name.ini"}, output), inspect::EXIT_REPORTED);
+    const std::string read = (std::filesystem::current_path() / "fx-windows-name.ini").string();
     EXPECT_EQ(output.out.rfind("Configuration .\\fx-windows-name.ini\n"
-                               "  note: no file is named .\\fx-windows-name.ini; the reader reads "
-                               "./fx-windows-name.ini, as Windows would\n\n"
-                               "Device 1: adapter entry [ZEMInformation1]\n",
+                               "  note: no file is named .\\fx-windows-name.ini; the reader reads " +
+                                   read + ", as Windows would\n\n"
+                                          "Device 1: adapter entry [ZEMInformation1]\n",
                                0),
               0u)
         << output.out;
     EXPECT_NE(output.out.find("  open           InitUSBLink"), std::string::npos) << output.out;
+}
+#endif
+
+#if defined(_WIN32)
+// A name without a folder is the Windows folder's file, as InitZEM reads it:
+// one in the current folder alone is a file that cannot be read, reported
+// first with the folder looked in, whether --strict or not; one in the
+// Windows folder is read from there, and a file of the name here as well
+// is a warning. InitZEM itself agrees: 40 for the first, and for the
+// second the open of the serial module the Windows folder's entry names.
+TEST(InspectConfig, ANameWithoutAFolderIsTheWindowsFoldersFile) {
+    char folder[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(folder, sizeof(folder));
+    ASSERT_TRUE(length > 0 && length < sizeof(folder));
+    const std::string here = WriteConfig("bare", "[ZEMInformation3]\r\nZEMParams=COM2\r\n").substr(2);
+    for (const char* strict : {"--strict", "--json"}) {
+        Output output;
+        EXPECT_EQ(RunInspect({strict, "config", here, "3"}, output), inspect::EXIT_NO_FILE);
+        EXPECT_EQ(output.err.rfind("zemlink-inspect: cannot read configuration file " + here + " (looked for in " +
+                                       folder + "): ",
+                                   0),
+                  0u)
+            << output.err;
+        EXPECT_NE(output.err.find("the current folder holds " + here + " too"), std::string::npos) << output.err;
+    }
+    LinkHandle link = 0;
+    ASSERT_EQ(SetINIFile(here.c_str()), 0);
+    EXPECT_EQ(InitZEM(&link, 3), ERR_BAD_CONFIG);
+
+    // The same name in the Windows folder too, with another entry.
+    const std::string windowsFile = std::string(folder) + "\\" + here;
+    std::ofstream(windowsFile, std::ios::binary) << "[ZEMInformation3]\r\nZEMParams=COM4\r\n";
+    Output found;
+    EXPECT_EQ(RunInspect({"--json", "config", here, "3"}, found), inspect::EXIT_REPORTED);
+    Output strict;
+    EXPECT_EQ(RunInspect({"--strict", "config", here, "3"}, strict), inspect::EXIT_WARNED);
+    EXPECT_EQ(InitZEM(&link, 3), ERR_MODULE) << "the entry read, its module not found";
+    ASSERT_EQ(SetINIFile("QZM121032.ini"), 0);
+    std::filesystem::remove(windowsFile);
+    Json report;
+    ASSERT_TRUE(JsonParser::Parse(found.out, &report)) << found.out;
+    EXPECT_EQ(report["devices"][0]["params"]["ComPort"].number, 3) << "COM4, from the Windows folder's file";
+    ASSERT_FALSE(report["notes"].items.empty());
+    EXPECT_EQ(report["notes"][0].text,
+              "InitZEM looks for a name without a folder in the Windows folder only: it reads " + windowsFile);
+    ASSERT_FALSE(report["warnings"].items.empty());
+    EXPECT_EQ(report["warnings"][0]["code"].text, "other-file-here");
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "tests/support/module_files.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace zem::test {
@@ -17,7 +18,9 @@ TEST(InspectProgram, EscapesControlBytesOfTheFileItQuotes) {
     for (const char* format : {"", "--json"}) {
         std::vector<std::string> args;
         if (*format != '\0') args.push_back(format);
-        for (const char* arg : {"config", "escapes.ini", "1"}) args.push_back(arg);
+        // With its folder: on Windows a bare name is the Windows folder's file.
+        for (const std::string& arg : {std::string("config"), kWork + "escapes.ini", std::string("1")})
+            args.push_back(arg);
         const ProgramRun run = RunProgram("zemlink-inspect", args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         for (const char raw : {'\x1b', '\x07', '\x7f'})

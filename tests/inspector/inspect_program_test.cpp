@@ -32,7 +32,8 @@ TEST(InspectProgram, WritesReportsToStandardOutputAndErrorsToStandardError) {
     const ProgramRun missing = RunProgram("zemlink-inspect", {"config", "no-such-file.ini"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err.rfind("zemlink-inspect: cannot read configuration file no-such-file.ini: ", 0), 0u)
+    EXPECT_EQ(missing.err.rfind("zemlink-inspect: cannot read configuration file no-such-file.ini (looked for in ", 0),
+              0u)
         << missing.err;
 
     const ProgramRun usage = RunProgram("zemlink-inspect", {"config"});
@@ -46,7 +47,7 @@ TEST(InspectProgram, WritesReportsToStandardOutputAndErrorsToStandardError) {
 // device that never ends. Each is refused with why, as a file that cannot
 // be read, never read until the memory runs out; with --json, in JSON too.
 TEST(InspectProgram, RefusesWhatIsNoConfigurationFileWithTheReason) {
-    const std::string large = "inspect-large.img";
+    const std::string large = kWork + "inspect-large.img";
     {
         std::ofstream(large, std::ios::binary) << "[ZEMInformation1]\nZEMParams=COM2\n";
     }
@@ -77,7 +78,11 @@ TEST(InspectProgram, RefusesWhatIsNoConfigurationFileWithTheReason) {
         EXPECT_EQ(json["reason"].text, c.reason);
         std::string err = run.err;  // Windows ends its lines with \r\n
         err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());
-        EXPECT_EQ(err, "zemlink-inspect: cannot read configuration file " + c.file + ": " + c.reason + "\n");
+        const std::string head = "zemlink-inspect: cannot read configuration file " + c.file + " (looked for in ";
+        const std::string tail = "): " + c.reason + "\n";
+        EXPECT_EQ(err.rfind(head, 0), 0u) << err;
+        EXPECT_TRUE(err.size() > head.size() + tail.size() && err.compare(err.size() - tail.size(), tail.size(), tail) == 0)
+            << err;
     }
     std::filesystem::remove(large);
 }

@@ -114,6 +114,10 @@ expect("${log}" "serial-h RestoreCommLink\\(instance=1\\) = 0[^\n]*\n[^\n]*trace
 # The installed inspector, on the installed module.
 run(COMMAND ${RUN} ${prefix}/bin/zemlink-inspect${exe} module ${dot}zemlink_standin${suffix} DIR ${modules} OUT report)
 expect("${report}" "exports 60 of the 60 entries" "inspector")
+# Its list finds a bare name in the installed module folder, as the
+# installed library does, from any folder.
+run(COMMAND ${RUN} ${prefix}/bin/zemlink-inspect${exe} list SetSerialDLL=zemlink_standin${suffix} OUT listed)
+expect("${listed}" "found +[^\n]*zemlink_standin${suffix}\n +open +InitCommLink would accept it" "inspector list")
 
 if(NOT WINDOWS AND CC AND prefix MATCHES " ")
   # pkg-config cannot give a prefix with a space to a shell's $(...), as

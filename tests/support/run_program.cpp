@@ -37,7 +37,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 #else
     const std::string self = std::to_string(getpid());
 #endif
-    const std::string outFile = program + "." + self + ".test-out", errFile = program + "." + self + ".test-err";
+    // In the working folder, also for a program named with a folder.
+    const std::string base = program.substr(program.find_last_of("/\\") + 1);
+    const std::string outFile = base + "." + self + ".test-out", errFile = base + "." + self + ".test-err";
 #if defined(_WIN32)
     std::string command = "\"" + kHere + program + ".exe\"";
     for (const std::string& arg : args) command += " \"" + arg + "\"";

@@ -14,8 +14,9 @@ struct ProgramRun {
     std::string err;
 };
 
-// program: a program of the build's program folder (kHere), without the
-// ".exe"; it runs in the test's working folder.
+// program: a program of the build's program folder (kHere), or a path
+// from that folder, without the ".exe"; it runs in the test's working
+// folder.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace zem::test

@@ -7,11 +7,11 @@
 #include "core/platform.hpp"
 #include "links/config_links.hpp"
 #include "links/config_reasons.hpp"
-#include "links/usb_link.hpp"
 #include "core/refusal_reasons.hpp"
 #include "tools/inspect/config_read_ahead.hpp"
 #include "tools/inspect/config_warnings.hpp"
 #include "tools/inspect/json_writer.hpp"
+#include "tools/inspect/list_report.hpp"
 #include "tools/inspect/names.hpp"
 #include "tools/inspect/near_misses.hpp"
 
@@ -101,11 +101,6 @@ std::string BlockBytes(const LinkParams& params) {
         text += byte;
     }
     return text.empty() ? "all zero" : text;
-}
-
-// The module file that the open would load on this system.
-ModuleFile FileOf(const OpenOperation& open) {
-    return &open == &kInitUSBLink ? UsbModuleFile(OsPlatform().QueryVersion()) : open.file;
 }
 
 // A serial entry whose port is 100 or more makes InitCommLink open that
@@ -256,16 +251,8 @@ bool ConfigReport::AllOpen() const {
 static ConfigReport ReadReport(const std::string& file, const std::vector<int>& devices, const DeviceSections& sections) {
     ConfigReport report;
     report.file = file;
-#if defined(_WIN32)
-    // The Windows profile reader looks for a bare name in the Windows
-    // folder only; the file meant here is the one in this folder.
-    report.readerFile = file.find_first_of("\\/") == std::string::npos ? ".\\" + file : file;
-    if (report.readerFile != file)
-        report.notes.push_back("InitZEM would look for the bare name " + file +
-                               " in the Windows folder; this report reads " + report.readerFile);
-#else
+    // The name as InitZEM hands it to the reader, which finds the file.
     report.readerFile = file;
-#endif
     if (file.size() >= CONFIG_NAME_SIZE)
         report.notes.push_back("SetINIFile takes a name of at most " + std::to_string(CONFIG_NAME_SIZE - 1) +
                                " characters; this one has " + std::to_string(file.size()));
@@ -324,7 +311,7 @@ std::string ConfigText(const ConfigReport& report) {
         AddLine(text, "open", std::string(op.name) + ": " + SlotText(op.slot) + " slot, kind bits " +
                                   Hex16(op.kindBits) + ", " + std::to_string(op.required.Size()) +
                                   " entries required");
-        const ModuleFile file = FileOf(op);
+        const ModuleFile file = ModuleFileOf(op);
         AddLine(text, "module file", DefaultModuleName(file) + " (unless changed by " + SettingName(file) + ")");
         if (const int to = RedirectOf(v); to >= 0)
             AddLine(text, "redirect", "InitCommLink first opens device " + std::to_string(to) +
@@ -395,7 +382,7 @@ std::string ConfigJson(const ConfigReport& report) {
         json.Key("slot").String(SlotText(op.slot));
         json.Key("kind_bits").String(Hex16(op.kindBits));
         json.Key("required").Number(op.required.Size());
-        const ModuleFile file = FileOf(op);
+        const ModuleFile file = ModuleFileOf(op);
         json.Key("module_file").String(DefaultModuleName(file));
         json.Key("module_setting").String(SettingName(file));
         json.Key("block_sources");
@@ -411,12 +398,15 @@ std::string ConfigJson(const ConfigReport& report) {
     return json.Text() + "\n";
 }
 
-std::string ConfigReadFailureJson(const std::string& file, const std::string& reason) {
+std::string ConfigReadFailureJson(const std::string& file, const std::string& path, const std::string& folder,
+                                  const std::string& reason) {
     JsonWriter json;
     json.BeginObject();
     json.Key("command").String("config");
     json.Key("file").String(file);
     json.Key("read").Bool(false);
+    json.Key("path").String(path);
+    json.Key("folder").String(folder);
     json.Key("reason").String(reason);
     json.EndObject();
     return json.Text() + "\n";

@@ -55,7 +55,9 @@ ConfigReport InspectConfig(const std::string& file, const std::vector<int>& devi
 
 std::string ConfigText(const ConfigReport& report);
 std::string ConfigJson(const ConfigReport& report);
-// For scripts, as much when the file cannot be read: why.
-std::string ConfigReadFailureJson(const std::string& file, const std::string& reason);
+// For scripts, as much when the file cannot be read: the file the reader
+// looked for, its folder, and why.
+std::string ConfigReadFailureJson(const std::string& file, const std::string& path, const std::string& folder,
+                                  const std::string& reason);
 
 }  // namespace zem::inspect

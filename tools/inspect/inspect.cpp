@@ -8,18 +8,20 @@
 
 #if !defined(_WIN32)
 #include <filesystem>
-
-#include "core/os/text_buffer.hpp"
-#include "platform/profile_reader.hpp"
 #endif
+
 #include "core/environment_overrides.hpp"
+#include "core/os/paths.hpp"
+#include "core/platform.hpp"
 #include "core/refusal_reasons.hpp"
+#include "core/os/text_buffer.hpp"
 #include "tools/inspect/check_report.hpp"
 #include "tools/inspect/command_line.hpp"
 #include "tools/inspect/config_report.hpp"
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/ini_sections.hpp"
 #include "tools/inspect/kind_words.hpp"
+#include "tools/inspect/list_report.hpp"
 #include "tools/inspect/module_child.hpp"
 #include "tools/inspect/module_report.hpp"
 
@@ -32,6 +34,7 @@ constexpr const char* kHelp =
     "       zemlink-inspect [--json] [--strict] config FILE [DEVICE...]\n"
     "       zemlink-inspect check MODULE --kind KIND [--params FILE] [--calls] [--json]\n"
     "                             [--timeout SECONDS] [--in-process]\n"
+    "       zemlink-inspect [--json] list [SETTING=NAME...]\n"
     "\n"
     "Explains what the zemlink library would do, using its own code and tables.\n"
     "\n"
@@ -57,6 +60,13 @@ constexpr const char* kHelp =
     "  check MODULE  Opens, uses and closes links on MODULE through the library,\n"
     "                in a child process, and names every fault of the module\n"
     "                (check --help).\n"
+    "  list          Shows, for each kind, the module file the library would load\n"
+    "                now (default, setting or override), where the loader finds\n"
+    "                it or why not, and which opens would accept it; the\n"
+    "                configuration file InitZEM would read and where it is\n"
+    "                found; the overrides in force. SETTING=NAME makes a setting\n"
+    "                first, as an application would: SetSerialDLL=./my_module.so,\n"
+    "                SetINIFile=site.ini.\n"
     "\n"
     "  --json        Writes the report as one JSON object, for scripts.\n"
     "  --strict      config: any warning makes the exit code 4.\n"
@@ -123,28 +133,78 @@ int RunModule(const std::string& file, const OpenOperation* open, bool json, Out
     return EXIT_REFUSED;
 }
 
-int RunConfig(const std::string& file, const std::vector<int>& asked, bool json, bool strict, Output& output) {
-    std::string text, reason, note;
-    bool read = ReadWholeFile(file, &text, &reason);
-#if !defined(_WIN32)
-    // The reader takes the backslashes of a name written for Windows for
-    // folder separators when no file has the name itself.
-    char path[4096];
-    std::error_code error;
-    if (!read && !std::filesystem::exists(file, error) && WindowsNameAsPath(file.c_str(), path, sizeof(path))) {
-        std::string ignored;
-        read = ReadWholeFile(path, &text, &ignored);
-        if (read) note = "no file is named " + file + "; the reader reads " + path + ", as Windows would";
-    }
+// A full path without "." and ".." parts (Windows' full paths have none;
+// the standard library's file code would bring imports old Windows lacks).
+std::string Normal(const char* path) {
+#if defined(_WIN32)
+    return path;
+#else
+    return std::filesystem::path(path).lexically_normal().string();
 #endif
-    if (!read) {
-        output.err += "zemlink-inspect: cannot read configuration file " + file + ": " + reason + "\n";
-        if (json) output.out += ConfigReadFailureJson(file, reason);
+}
+
+// The folder part of a path the reader was given or found.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+#if defined(_WIN32)
+bool HasFolderPart(const std::string& file) { return file.find_first_of("\\/") != std::string::npos; }
+#endif
+
+// The file the library's reader reads for the name, where that is not the
+// file of the name in this folder: a name without a folder on Windows, a
+// name written for Windows on Linux.
+std::string ReaderNote(const std::string& file, const std::string& path) {
+    char here[4096];
+    FullPathOf(file.c_str(), here, sizeof(here));
+    if (path == Normal(here)) return "";
+#if defined(_WIN32)
+    if (!HasFolderPart(file))
+        return "InitZEM looks for a name without a folder in the Windows folder only: it reads " + path;
+#endif
+    return "no file is named " + file + "; the reader reads " + path + ", as Windows would";
+}
+
+// On Windows, a name without a folder whose file in this folder InitZEM
+// does not read; empty elsewhere.
+std::string OtherFileHere(const std::string& file, const std::string& path) {
+#if defined(_WIN32)
+    char here[4096];
+    FullPathOf(file.c_str(), here, sizeof(here));
+    const FileState state = ProbeFile(file.c_str());
+    if (!HasFolderPart(file) && path != Normal(here) && (state == FileState::Readable || state == FileState::Empty))
+        return "the current folder holds " + file + " too, which InitZEM does not read under this name: an "
+               "application names it .\\" + file + " (SetINIFile), and so does the inspector";
+#else
+    (void)file;
+    (void)path;
+#endif
+    return "";
+}
+
+int RunConfig(const std::string& file, const std::vector<int>& asked, bool json, bool strict, Output& output) {
+    // The file the library's reader reads, found as it finds it.
+    char found[4096];
+    ConfigFilePath(file.c_str(), found, sizeof(found));
+    const std::string path = Normal(found);
+    std::string text, reason;
+    if (!ReadWholeFile(path, &text, &reason)) {
+        // What keeps the report from being written comes first, with where
+        // the reader looked: InitZEM refuses every device of it with 40.
+        const std::string other = OtherFileHere(file, path);
+        if (!other.empty()) reason += "; " + other;
+        output.err += "zemlink-inspect: cannot read configuration file " + file + " (looked for in " + FolderOf(path) +
+                      "): " + reason + "\n";
+        if (json) output.out += ConfigReadFailureJson(file, path, FolderOf(path), reason);
         return EXIT_NO_FILE;
     }
     const DeviceSections sections = FindDeviceSections(text);
     ConfigReport report = InspectConfig(file, asked.empty() ? sections.devices : asked, sections);
-    if (!note.empty()) report.notes.insert(report.notes.begin(), note);
+    if (const std::string note = ReaderNote(file, path); !note.empty()) report.notes.insert(report.notes.begin(), note);
+    if (const std::string other = OtherFileHere(file, path); !other.empty())
+        report.warnings.insert(report.warnings.begin(), ConfigWarning{"other-file-here", other, 0, false});
     output.out += json ? ConfigJson(report) : ConfigText(report);
     if (!report.AllOpen()) return EXIT_REFUSED;
     return strict && !report.warnings.empty() ? EXIT_WARNED : EXIT_REPORTED;
@@ -175,6 +235,21 @@ int RunConfigCommand(const CommandLine& line, Output& output) {
     return RunConfig(line.words[0], devices, line.Has("--json"), line.Has("--strict"), output);
 }
 
+int RunListCommand(const CommandLine& line, Output& output) {
+    std::vector<ListSetting> settings;
+    for (const std::string& word : line.words) {
+        const size_t equals = word.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return UsageError(line.command, "list takes settings as SETTING=NAME: " + word, output);
+        settings.push_back({word.substr(0, equals), word.substr(equals + 1)});
+    }
+    ListReport report;
+    std::string problem;
+    if (!InspectList(settings, &report, &problem)) return UsageError(line.command, problem, output);
+    output.out += line.Has("--json") ? ListJson(report) : ListText(report);
+    return EXIT_REPORTED;
+}
+
 // The commands and the options each takes.
 const std::vector<Command>& Commands() {
     static const std::vector<Command> kCommands = {
@@ -184,6 +259,7 @@ const std::vector<Command>& Commands() {
         {"check", {{"--json", false}, {"--kind", true}, {"--params", true}, {"--calls", false}, {"--timeout", true},
                    {"--in-process", false}, {"--child", true}},
          "zemlink-inspect check", CheckHelp, RunCheckCommand},
+        {"list", {{"--json", false}}, "zemlink-inspect", MainHelp, RunListCommand},
     };
     return kCommands;
 }
