@@ -14,7 +14,9 @@
 //   // the link closes when `link` goes out of scope
 //
 // Failures are returned, never thrown; Result::value() and ThrowIfFailed()
-// throw std::system_error for code that prefers exceptions.
+// throw std::system_error for code that prefers exceptions. A failed open's
+// error carries the library's reason (zemlink_reasons.h), and so does the
+// text of the exception.
 #ifndef ZEMLINK_HPP
 #define ZEMLINK_HPP
 
@@ -38,6 +40,7 @@
 
 #include "zemlink.h"
 #include "zemlink_entries.h"
+#include "zemlink_reasons.h"
 #include "zemlink_results.h"
 
 namespace zem {
@@ -99,6 +102,56 @@ inline void ThrowIfFailed(std::error_code error) {
 #endif
 }
 
+// A failed call's result, with the library's reason for it: the line its
+// debug switch writes ("InitCommLink (serial): cannot load module ..."),
+// empty when it gave none. It is the std::error_code it holds for every
+// comparison and conversion.
+class Error : public std::error_code {
+public:
+    Error(std::error_code code = {}, std::string reason = {}) noexcept
+        : std::error_code(code), reason_(std::move(reason)) {}
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// The throwing form of a failed call with its reason: the exception's text
+// is the reason and then the result's text.
+inline void ThrowIfFailed(const Error& error) {
+    if (!error) return;
+#if defined(__cpp_exceptions) || defined(_CPPUNWIND)
+    if (error.reason().empty()) throw std::system_error(error);
+    throw std::system_error(error, error.reason());
+#else
+    std::abort();
+#endif
+}
+
+namespace detail {
+// The reason of the last refusal on this thread; empty when there is none
+// or no memory for it.
+inline std::string LastReason() noexcept {
+    char text[512];
+    const int32_t length = ::ReadLastReason(text, sizeof(text));
+    if (length <= 0) return {};
+#if defined(__cpp_exceptions) || defined(_CPPUNWIND)
+    try {
+#endif
+        std::string reason(static_cast<size_t>(length), '\0');
+        if (static_cast<size_t>(length) < sizeof(text)) std::memcpy(reason.data(), text, reason.size());
+        else ::ReadLastReason(reason.data(), static_cast<uint32_t>(reason.size() + 1));
+        return reason;
+#if defined(__cpp_exceptions) || defined(_CPPUNWIND)
+    } catch (...) {
+        return {};
+    }
+#endif
+}
+// A failed open's result with the reason the library kept on this thread.
+inline Error OpenFailure(int32_t result) noexcept { return Error(ResultCode(result), LastReason()); }
+}  // namespace detail
+
 // An opened value or the reason there is none, as std::expected would hold
 // it. value() throws; operator* and -> expect a value.
 template <typename T>
@@ -106,10 +159,12 @@ class [[nodiscard]] Result {
 public:
     Result(T value) noexcept : value_(std::move(value)), error_(ResultCode(0)) {}
     Result(std::error_code error) noexcept : error_(error) {}
+    Result(Error error) noexcept : error_(std::move(error)) {}
 
     bool has_value() const noexcept { return !error_; }
     explicit operator bool() const noexcept { return has_value(); }
-    std::error_code error() const noexcept { return error_; }
+    // The result and, for a failed open, the library's reason.
+    const Error& error() const noexcept { return error_; }
 
     T& operator*() & noexcept { return value_; }
     T&& operator*() && noexcept { return std::move(value_); }
@@ -127,7 +182,7 @@ public:
 
 private:
     T value_{};
-    std::error_code error_;
+    Error error_;
 };
 
 // ---- Kinds -----------------------------------------------------------------
@@ -224,8 +279,9 @@ public:
     // serial H, serial N and wireless links.
     static Result<Link> FromConfig(int16_t device) noexcept {
         LinkHandle handle = 0;
+        ::KeepLastReasons(1);
         const int32_t result = ::InitZEM(&handle, device);
-        if (result != 0) return ResultCode(result);
+        if (result != 0) return detail::OpenFailure(result);
         return Link(handle);
     }
 
@@ -261,8 +317,10 @@ private:
         LinkParams block;
         std::memcpy(&block, params, sizeof(block));
         LinkHandle handle = 0;
+        // Keeps the reason of this open's refusal, and only of this one.
+        ::KeepLastReasons(1);
         const int32_t result = open(&handle, &block);
-        if (result != 0) return ResultCode(result);
+        if (result != 0) return detail::OpenFailure(result);
         return Link(handle);
     }
 

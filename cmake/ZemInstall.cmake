@@ -100,6 +100,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/api/zemlink_module.h
   ${PROJECT_SOURCE_DIR}/api/zemlink_opens.h
   ${PROJECT_SOURCE_DIR}/api/zemlink_params.h
+  ${PROJECT_SOURCE_DIR}/api/zemlink_reasons.h
   ${PROJECT_SOURCE_DIR}/api/zemlink_results.h
   ${PROJECT_SOURCE_DIR}/api/zemlink_types.h
   ${PROJECT_BINARY_DIR}/api/zemlink_version.h

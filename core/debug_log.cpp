@@ -6,9 +6,12 @@
 
 namespace zem {
 
-bool DebugLogOn() { return DebugSwitchOn(); }
+bool DebugLogOn() { return ReasonsWanted() || DebugSwitchOn(); }
 
-void WriteDebugLine(const char* text) { WriteSwitchLine(text); }
+void WriteDebugLine(const char* text, LineKind kind) {
+    TakeReasonLine(text, kind);
+    WriteSwitchLine(text);
+}
 
 void AddResult(TextBuffer& line, int32_t result) {
     char text[160];

@@ -13,14 +13,17 @@
 #include <cstdint>
 
 #include "core/os/text_buffer.hpp"
+#include "core/reason_sink.hpp"
 
 namespace zem {
 
-// Whether the switch is on; the first call reads the environment.
+// Whether anyone takes the lines: the switch is on (the first call reads
+// the environment) or the application takes them (reason_sink.hpp).
 bool DebugLogOn();
 
-// Writes one line "zemlink: <text>" when the switch is on.
-void WriteDebugLine(const char* text);
+// Writes one line "zemlink: <text>" when the switch is on, and hands it to
+// the application's reasons.
+void WriteDebugLine(const char* text, LineKind kind = LineKind::Event);
 
 // The buffer an event's line is worded in before it is written.
 using DebugLine = FixedText<4096>;

@@ -71,7 +71,7 @@ void LogModuleLoad(const OpenOperation& open, const char* fileName, ModuleHandle
         }
         line.Add("; the open returns %d", ERR_MODULE);
     }
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), module == nullptr ? LineKind::Refusal : LineKind::Event);
 }
 
 void LogModuleRefused(const OpenOperation& open, const char* fileName, ModuleHandle module, bool libraryItself) {
@@ -101,7 +101,7 @@ void LogModuleRefused(const OpenOperation& open, const char* fileName, ModuleHan
         }
     }
     line.Add("; the open returns %d", ERR_MODULE);
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), LineKind::Refusal);
 }
 
 void LogUnload(ModuleSlot slot, ModuleHandle module) {
@@ -120,7 +120,7 @@ void LogOpenResult(const OpenOperation& open, const LinkHandle* link, int32_t re
     AddResult(line, result);
     if (result == 0 && link != nullptr)
         line.Add("; handle 0x%04x", static_cast<unsigned>(HandleBits(*link) | open.kindBits));
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), result != 0 ? LineKind::Refusal : LineKind::Event);
 }
 
 int32_t LogCloseResult(const CloseOperation& close, LinkHandle link, int32_t result) {
@@ -128,7 +128,7 @@ int32_t LogCloseResult(const CloseOperation& close, LinkHandle link, int32_t res
     DebugLine line;
     AddCloseHead(line, close, link);
     AddResult(line, result);
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), result != 0 ? LineKind::Refusal : LineKind::Event);
     return result;
 }
 
@@ -153,7 +153,7 @@ void LogModuleClose(const CloseOperation& close, LinkHandle link, int32_t result
                  "return %d",
                  kind, kind, ERR_NO_ENTRY);
     }
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), result != 0 ? LineKind::Refusal : LineKind::Event);
 }
 
 int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link) {
@@ -164,7 +164,7 @@ int32_t LogCloseWithoutModule(const CloseOperation& close, LinkHandle link) {
     line.Add(": no %s link is open, so no module of the kind is loaded whose close could be called (a link closed "
              "twice, or a handle no open returned)",
              SlotText(close.slot));
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), LineKind::Refusal);
     return ERR_MODULE;
 }
 
@@ -176,7 +176,7 @@ void LogRefusedName(const char* setting, const char* name, size_t longest, const
     else line.Add("a name longer than %u characters, \"%.*s...\"", static_cast<unsigned>(longest),
                   static_cast<int>(longest), name);
     line.Add("; the name stays \"%s\"", current);
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), LineKind::Refusal);
 }
 
 }  // namespace zem

@@ -34,7 +34,7 @@ int32_t LogForwardRefusal(uint32_t entryIndex, uint32_t handle, int32_t refusal)
         line.Add(": this operation is not served for %s links", SlotText(slot));
     else
         line.Add(": its kind bits 0x%04x name no kind", static_cast<unsigned>(KindOf(link)));
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), LineKind::Refusal);
     return refusal;
 }
 

@@ -48,7 +48,7 @@ int32_t LogCloseOfNoKind(LinkHandle link) {
     AddResult(line, ERR_BAD_HANDLE);
     line.Add(": its kind bits 0x%04x name no kind, so no close is called",
              static_cast<unsigned>(KindOf(link)));
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), LineKind::Refusal);
     return ERR_BAD_HANDLE;
 }
 
@@ -73,7 +73,7 @@ void LogConfigDevice(int16_t device, const char* fileName, const AdapterConfig& 
                  config.ParamString, ConfigKindText(config.ConfigKind),
                  kConfigOpens[config.ConfigKind].operation->name);
     }
-    WriteDebugLine(line.Text());
+    WriteDebugLine(line.Text(), trace.result != 0 ? LineKind::Refusal : LineKind::Event);
 }
 
 void LogRedirect(int device, bool onChain, int32_t result) {

@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include <zemlink.h>
+#include <zemlink_reasons.h>
 
 static int failures = 0;
 
@@ -22,6 +23,16 @@ static int failures = 0;
 static int32_t Check(const char* what, int32_t result) {
     printf("%-34s -> %ld\n", what, (long)result);
     if (result != 0) ++failures;
+    return result;
+}
+
+/* An open that fails says why, in the words of the debug switch. */
+static int32_t CheckOpen(const char* what, int32_t result) {
+    if (Check(what, result) != 0) {
+        char reason[512];
+        ReadLastReason(reason, sizeof(reason));
+        printf("  reason: %s\n", reason);
+    }
     return result;
 }
 
@@ -39,6 +50,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* module = argv[1];
+    /* Each thread's last refusal is kept for ReadLastReason. */
+    KeepLastReasons(1);
 
     /* Each kind loads the file its setting names; set them before the
        first open of the kind. A name holds at most 79 characters. */
@@ -58,7 +71,7 @@ int main(int argc, char** argv) {
     params.Serial.ComPort = 1; /* COM2 */
     params.Serial.BaudCode = 4; /* 57600 baud */
     LinkHandle serial = 0;
-    if (Check("InitCommLink COM2", InitCommLink(&serial, &params)) == 0) {
+    if (CheckOpen("InitCommLink COM2", InitCommLink(&serial, &params)) == 0) {
         printf("  handle 0x%04x\n", (unsigned)(uint16_t)serial);
         UseLink(serial);
         Check("RestoreCommLink", RestoreCommLink(serial));
@@ -74,7 +87,7 @@ int main(int argc, char** argv) {
         LinkHandle link = 0;
         char what[64];
         snprintf(what, sizeof(what), "InitZEM device %d", device);
-        if (Check(what, InitZEM(&link, (int16_t)device)) == 0) {
+        if (CheckOpen(what, InitZEM(&link, (int16_t)device)) == 0) {
             printf("  handle 0x%04x, kind bits 0x%04x\n", (unsigned)(uint16_t)link,
                    (unsigned)((uint16_t)link & KIND_MASK));
             UseLink(link);

@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
 
         // Refusals, in words.
         Report("LoadMailBoxExt on the serial link", serial->LoadMailBoxExt(0));
-        Report("Link::FromConfig(9)", zem::Link::FromConfig(9).error());
+        // A failed open's error carries the library's reason as well.
+        const auto refused = zem::Link::FromConfig(9);
+        Report("Link::FromConfig(9)", refused.error());
+        std::printf("  reason: %s\n", refused.error().reason().c_str());
         try {
             const zem::Link never = zem::Link::FromConfig(99).value();
         } catch (const std::system_error& e) {

@@ -49,7 +49,10 @@ expect("${out}" "LoadMailBoxExt on the serial link +-> 33 \\(this operation is n
   "a refusal of the library in words")
 expect("${out}" "Link::FromConfig\\(9\\) +-> 15 \\(the configuration's serial parameter string names no port\\)"
   "a configuration refusal in words")
-expect("${out}" "Link::FromConfig\\(99\\).value\\(\\) threw: the configuration has no usable entry" "the throwing form")
+expect("${out}" "  reason: InitZEM \\(device 9\\): adapter entry \\[ZEMInformation9\\] of [^\n]*names no port"
+  "the library's reason in the error")
+expect("${out}" "Link::FromConfig\\(99\\).value\\(\\) threw: InitZEM \\(device 99\\): [^\n]*: the configuration has no usable entry"
+  "the throwing form, with the reason")
 # No close in the program: the destructors closed both links, and the last
 # serial close let the module go.
 expect("${out}" "InitDataLink on the old serial handle +-> 19 \\(the module of the link's kind is not loaded" "closed by the destructors")

@@ -18,8 +18,8 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
 set(c_headers zemlink.h zemlink_types.h zemlink_params.h zemlink_version.h zemlink_results.h
-  zemlink_entries.h zemlink_opens.h zemlink_module.h)
-set(app_headers zemlink.h zemlink_results.h zemlink_types.h zemlink_params.h zemlink_version.h)
+  zemlink_entries.h zemlink_opens.h zemlink_module.h zemlink_reasons.h)
+set(app_headers zemlink.h zemlink_results.h zemlink_types.h zemlink_params.h zemlink_version.h zemlink_reasons.h)
 set(module_headers zemlink_module.h zemlink_entries.h zemlink_opens.h zemlink_params.h zemlink_types.h
   zemlink_results.h)
 
@@ -132,7 +132,7 @@ endforeach()
 # _MSVC_LANG, since Microsoft's compiler keeps __cplusplus at 199711L.
 if(CLANG_CL)
   set(free_headers zemlink.h zemlink_types.h zemlink_params.h zemlink_version.h zemlink_entries.h
-    zemlink_opens.h zemlink_module.h)
+    zemlink_opens.h zemlink_module.h zemlink_reasons.h)
   foreach(target i686-pc-windows-msvc x86_64-pc-windows-msvc)
     foreach(header IN LISTS free_headers)
       foreach(ext c cpp)

@@ -118,7 +118,7 @@ get_filename_component(WORK ${WORK} ABSOLUTE)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(headers include/zemlink.h include/zemlink.hpp include/zemlink_entries.h include/zemlink_module.h
-            include/zemlink_opens.h include/zemlink_params.h include/zemlink_results.h include/zemlink_types.h
+            include/zemlink_opens.h include/zemlink_params.h include/zemlink_reasons.h include/zemlink_results.h include/zemlink_types.h
             include/zemlink_version.h)
 string(REGEX MATCH "^[0-9]+" major ${VERSION})
 # The documents, in the repository's layout, with the examples the guide

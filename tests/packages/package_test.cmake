@@ -69,6 +69,12 @@ run(COMMAND ${RUN} ${app} ${dot}zemlink_standin${suffix} ${dot}zemlink.ini 2 DIR
 expect("${out}" "InitCommLink COM2 +-> 0\n  handle 0x0001" "explicit open")
 expect("${out}" "InitZEM device 2 +-> 0\n  handle 0x4001, kind bits 0x4000" "open by device number")
 expect("${out}" "RestoreZEM +-> 0" "close by RestoreZEM")
+# A module that is not there: the open fails and says why, in the words of
+# the debug switch (zemlink_reasons.h).
+execute_process(COMMAND ${RUN} ${app} ${dot}no_such_module${suffix} WORKING_DIRECTORY ${modules}
+  OUTPUT_VARIABLE refused ERROR_VARIABLE ignored RESULT_VARIABLE ignored)
+expect("${refused}" "InitCommLink COM2 +-> 41\n  reason: InitCommLink \\(serial\\): cannot load module \"[^\"]*no_such_module[^\"]*\": [^\n]*; the open returns 41\n"
+  "the reason of a failed open")
 
 # The same through the tracer: the application's results do not change,
 # and the log shows each call as the module received it.

@@ -65,6 +65,7 @@ constexpr Allowed kAllowed[] = {
     {"kernel32.dll", "QueryPerformanceCounter", Since::Win95},
     {"kernel32.dll", "QueryPerformanceFrequency", Since::Win95},
     {"kernel32.dll", "Sleep", Since::Win95},
+    {"kernel32.dll", "TlsFree", Since::Win95},
     {"kernel32.dll", "TlsGetValue", Since::Win95},
     {"kernel32.dll", "VirtualProtect", Since::Win95},
     {"kernel32.dll", "VirtualQuery", Since::Win95},
