@@ -97,9 +97,6 @@ file(WRITE ${debian}/triggers "activate-noawait ldconfig\n")
 zem_read_export_list(${PROJECT_SOURCE_DIR}/api/zemlink.def exports ignored)
 # Every export of the list came with 0.1.0; one added later is named here
 # with its version: set(ZEM_SINCE_<name> <version>).
-set(ZEM_SINCE_SetReasonCallback 0.2.0)
-set(ZEM_SINCE_KeepLastReasons 0.2.0)
-set(ZEM_SINCE_ReadLastReason 0.2.0)
 set(symbols "libzemlink.so.${PROJECT_VERSION_MAJOR} ${ZEM_PACKAGE_runtime} #MINVER#\n* Build-Depends-Package: ${ZEM_PACKAGE_development}\n")
 foreach(name IN LISTS exports)
   if(NOT DEFINED ZEM_SINCE_${name})
