@@ -13,6 +13,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS}
 jobs=${FUZZ_JOBS:-$(nproc)}
 targets=(config exports elf pe)
+# Every target runs, on a machine with fewer processors too.
+if ((jobs < ${#targets[@]})); then jobs=${#targets[@]}; fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" >/dev/null
