@@ -162,6 +162,8 @@ TEST_F(InspectList, NamesAModuleWhoseLoadEndsTheProcessAndGoesOn) {
         // process with abort() (32-bit Windows): the load's fault either way.
         {"kit_ctor_throw", {"loading", "kit_ctor_throw", "ran its initialisation"}},
     };
+    // The Windows loader catches a crash of the initialisation itself and
+    // fails the load (error 998): listed as a file that does not load.
 #if !defined(_WIN32)
     faults.push_back({"kit_ctor_crash", {"loading", "kit_ctor_crash", "ran its initialisation", "crashed (SIGSEGV"}});
 #endif
