@@ -37,7 +37,9 @@ int LoadKind(const CommandLine& line, const ListedModule& m, Output& output) {
             ListedModule here = m;
             LoadListedModule(&here);
             out.out += LoadLines(here);
-            return EXIT_REPORTED;
+            // As the module command's: a load that failed is looked at for
+            // an exception of the module's initialisation.
+            return here.loaded ? EXIT_REPORTED : EXIT_NO_FILE;
         },
         [](const std::string& fault, Output& out) {
             out.out += EventLine(kFaulted, {fault});
