@@ -14,13 +14,17 @@
 #  include <windows.h>
 #endif
 
+#include "core/os/sanitizer_build.hpp"
 #include "tests/support/module_files.hpp"
 #include "zemlink.h"
 
 namespace zem::test {
 namespace {
 
-constexpr int kCycles = 5000;
+// A sanitizer's runtime makes each load and unload many times dearer; the
+// index kept per load that ends a process shows on Windows builds, which
+// are never sanitized, and a sanitized run still sees a leak per cycle.
+constexpr int kCycles = ZEM_SANITIZER_BUILD ? 500 : 5000;
 
 #if defined(_WIN32)
 // The index the next TlsAlloc hands out: it moves when one was kept.
@@ -61,11 +65,11 @@ void Cycle(const std::string& path, const std::string& also) {
 #endif
 }
 
-TEST(ModuleReload, TheStandinLoadedAndUnloadedFiveThousandTimes) { Cycle(ModulePath("zemlink_standin"), ""); }
+TEST(ModuleReload, TheStandinLoadedAndUnloadedAgainAndAgain) { Cycle(ModulePath("zemlink_standin"), ""); }
 
 // The shipped tracer, in a folder of its own with its settings beside it,
 // in front of the stand-in: each cycle loads and unloads both.
-TEST(ModuleReload, TheTracerLoadedAndUnloadedFiveThousandTimes) {
+TEST(ModuleReload, TheTracerLoadedAndUnloadedAgainAndAgain) {
     const std::string standin = ModulePath("zemlink_standin");
     const std::string tracer = ModulePath("reload-tracer/zemlink_tracer");
     // The tracer takes a relative name from its own folder.
