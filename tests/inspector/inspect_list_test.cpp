@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_kinds.hpp"
 #include "tests/support/json_value.hpp"
 #include "tests/support/module_files.hpp"
 #include "tests/support/run_program.hpp"
@@ -144,6 +145,60 @@ TEST_F(InspectList, WhatItListsTheLibraryThenLoads) {
         if (result != 0) continue;
         EXPECT_EQ(Export<CloseFn>(c.close)(link), 0);
         EXPECT_FALSE(IsModuleLoaded(listed)) << listed;
+    }
+}
+
+// A module whose initialisation ends, crashes or throws is loaded in a
+// child process of its own: its kind's entry names what happened, and the
+// kinds before and after it, and the configuration file, are still listed.
+TEST_F(InspectList, NamesAModuleWhoseLoadEndsTheProcessAndGoesOn) {
+    struct Fault {
+        std::string module;
+        std::vector<std::string> words;  // all in the kind's fault
+    };
+    std::vector<Fault> faults = {
+        {"kit_ctor_exit", {"loading", "kit_ctor_exit", "ran its initialisation", "exit code 7"}},
+        // The exception leaves the load, or the module's runtime ends the
+        // process with abort() (32-bit Windows): the load's fault either way.
+        {"kit_ctor_throw", {"loading", "kit_ctor_throw", "ran its initialisation"}},
+    };
+    // The Windows loader catches a crash of the initialisation itself and
+    // fails the load (error 998): listed as a file that does not load.
+#if !defined(_WIN32)
+    faults.push_back({"kit_ctor_crash", {"loading", "kit_ctor_crash", "ran its initialisation", "crashed (SIGSEGV"}});
+#endif
+    constexpr size_t kTcpIp = 2, kWireless = 6;  // slots
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.module);
+        const std::vector<std::string> settings = {"SetTcp_IpDLL=" + ModulePath(f.module),
+                                                   "SetWirelessDLL=" + ModulePath("zemlink_standin")};
+        std::vector<std::string> args = {"--json", "list"};
+        args.insert(args.end(), settings.begin(), settings.end());
+        const ProgramRun run = RunProgram(kTreeProgram, args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        Json list;
+        ASSERT_TRUE(JsonParser::Parse(run.out, &list)) << run.out;
+        const Json& kind = list["modules"][kTcpIp];
+        EXPECT_FALSE(kind["loaded"].boolean) << run.out;
+        EXPECT_EQ(kind["reason"].type, Json::Null) << run.out;
+        for (const std::string& word : f.words)
+            EXPECT_NE(kind["load_fault"].text.find(word), std::string::npos) << word << "\n" << run.out;
+        ASSERT_EQ(kind["opens"].items.size(), 2u) << run.out;
+        for (const Json& open : kind["opens"].items) EXPECT_FALSE(open["accepted"].boolean) << run.out;
+        // Before it the serial kind's default and the PC card's override,
+        // after it the wireless kind's setting; then the configuration file.
+        ASSERT_EQ(list["modules"].items.size(), static_cast<size_t>(expected::kKindCount)) << run.out;
+        for (size_t slot : {size_t{0}, size_t{1}, kWireless})
+            EXPECT_TRUE(list["modules"][slot]["loaded"].boolean) << slot << "\n" << run.out;
+        EXPECT_FALSE(list["config"]["name"].text.empty()) << run.out;
+
+        args.erase(args.begin());
+        const ProgramRun text = RunProgram(kTreeProgram, args);
+        EXPECT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_NE(text.out.find("  fault       loading "), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("InitTCP_IPListen would load it, and its initialisation faults"), std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find("Configuration file, as InitZEM would read it now"), std::string::npos) << text.out;
     }
 }
 

@@ -2,8 +2,9 @@
 // A module in C++ whose entry KIT_THROW_IN lets an exception out (or, with
 // KIT_CRASH, writes through a null pointer), for the checker's tests.
 // Every other entry answers 0; an open hands out instance 1. With
-// KIT_CTOR_THROW or KIT_CTOR_EXIT a global constructor throws, or calls
-// exit(7), while the module loads.
+// KIT_CTOR_THROW, KIT_CTOR_EXIT or KIT_CTOR_CRASH a global constructor
+// throws, calls exit(7), or writes through a null pointer while the
+// module loads.
 #include <zemlink_module.h>
 
 #include <cstdlib>
@@ -11,13 +12,16 @@
 #include <stdexcept>
 
 namespace {
-#if defined(KIT_CTOR_THROW) || defined(KIT_CTOR_EXIT)
+#if defined(KIT_CTOR_THROW) || defined(KIT_CTOR_EXIT) || defined(KIT_CTOR_CRASH)
 struct Start {
     Start() {
 #  if defined(KIT_CTOR_THROW)
         throw std::runtime_error("no adapter");
-#  else
+#  elif defined(KIT_CTOR_EXIT)
         std::exit(7);
+#  else
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
 #  endif
     }
 } g_start;

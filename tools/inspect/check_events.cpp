@@ -120,15 +120,17 @@ bool HasEventChannel() {
 #endif
 }
 
-void SendEvent(const char* tag, const std::vector<std::string>& fields) {
-    if (!HasEventChannel()) return;
+std::string EventLine(const char* tag, const std::vector<std::string>& fields) {
     std::string line = tag;
     for (const std::string& field : fields) {
         line += '\t';
         Escape(field, &line);
     }
-    line += '\n';
-    WriteLine(line);
+    return line + '\n';
+}
+
+void SendEvent(const char* tag, const std::vector<std::string>& fields) {
+    if (HasEventChannel()) WriteLine(EventLine(tag, fields));
 }
 
 void EndIfForked(const char* entry) {

@@ -35,6 +35,10 @@ bool HasEventChannel();
 
 void SendEvent(const char* tag, const std::vector<std::string>& fields);
 
+// One line as SendEvent writes it, newline included: also the form of a
+// record a child puts in its report for the parent to read back.
+std::string EventLine(const char* tag, const std::vector<std::string>& fields);
+
 // In the child, after a call returned: true in a copy of the process that
 // a module entry made with fork, which must not go on (it writes the line
 // that says so, then ends itself).

@@ -21,7 +21,7 @@
 #include "tools/inspect/file_bytes.hpp"
 #include "tools/inspect/ini_sections.hpp"
 #include "tools/inspect/kind_words.hpp"
-#include "tools/inspect/list_report.hpp"
+#include "tools/inspect/list_child.hpp"
 #include "tools/inspect/module_child.hpp"
 #include "tools/inspect/module_report.hpp"
 
@@ -66,12 +66,13 @@ constexpr const char* kHelp =
     "                configuration file InitZEM would read and where it is\n"
     "                found; the overrides in force. SETTING=NAME makes a setting\n"
     "                first, as an application would: SetSerialDLL=./my_module.so,\n"
-    "                SetINIFile=site.ini.\n"
+    "                SetINIFile=site.ini. Each kind's module is loaded in a child\n"
+    "                process of its own, as the module command loads it.\n"
     "\n"
     "  --json        Writes the report as one JSON object, for scripts.\n"
     "  --strict      config: any warning makes the exit code 4.\n"
-    "  --in-process  module, check: loads the module in this process, for a\n"
-    "                debugger (by default a child process loads it, so that a\n"
+    "  --in-process  module, check, list: loads the module in this process, for\n"
+    "                a debugger (by default a child process loads it, so that a\n"
     "                constructor that ends the process is named as the fault).\n"
     "  --help        Writes this text.\n"
     "An option's value follows it or an '=': --kind serial, --kind=serial.\n"
@@ -243,11 +244,7 @@ int RunListCommand(const CommandLine& line, Output& output) {
             return UsageError(line.command, "list takes settings as SETTING=NAME: " + word, output);
         settings.push_back({word.substr(0, equals), word.substr(equals + 1)});
     }
-    ListReport report;
-    std::string problem;
-    if (!InspectList(settings, &report, &problem)) return UsageError(line.command, problem, output);
-    output.out += line.Has("--json") ? ListJson(report) : ListText(report);
-    return EXIT_REPORTED;
+    return RunList(line, settings, output);
 }
 
 // The commands and the options each takes.
@@ -259,7 +256,8 @@ const std::vector<Command>& Commands() {
         {"check", {{"--json", false}, {"--kind", true}, {"--params", true}, {"--calls", false}, {"--timeout", true},
                    {"--in-process", false}, {"--child", true}},
          "zemlink-inspect check", CheckHelp, RunCheckCommand},
-        {"list", {{"--json", false}}, "zemlink-inspect", MainHelp, RunListCommand},
+        {"list", {{"--json", false}, {"--in-process", false}, {"--child", true}, {"--child-slot", true}},
+         "zemlink-inspect", MainHelp, RunListCommand},
     };
     return kCommands;
 }

@@ -36,28 +36,6 @@ const OpenOperation& FirstOpenOf(ModuleSlot slot) {
     return kInitCommLink;
 }
 
-// A setting of the list's command line: the library's own store, as the
-// setting operation stores it.
-bool MakeSetting(const ListSetting& s, std::vector<ModuleFile>* setFiles, bool* configSet, std::string* problem) {
-    if (s.setting == kConfigSetting) {
-        *configSet = true;
-        if (StoreConfigFileName(s.name.c_str())) return true;
-        *problem = std::string(kConfigSetting) + " refuses a name of more than " +
-                   std::to_string(CONFIG_NAME_SIZE - 1) + " characters";
-        return false;
-    }
-    for (int f = 0; f < kModuleFileCount; ++f) {
-        const ModuleFile file = static_cast<ModuleFile>(f);
-        if (s.setting != SettingName(file)) continue;
-        setFiles->push_back(file);
-        if (StoreModuleName(file, s.name.c_str())) return true;
-        *problem = s.setting + " refuses a name of more than " + std::to_string(MODULE_NAME_SIZE - 1) + " characters";
-        return false;
-    }
-    *problem = "not a setting: " + s.setting;
-    return false;
-}
-
 std::string WordsOf(const LoadFailure& failure, const std::string& name) {
     std::string text = failure.loader;
     if (!failure.machine.empty()) text += "; the file is " + failure.machine;
@@ -66,28 +44,6 @@ std::string WordsOf(const LoadFailure& failure, const std::string& name) {
     AddBareNameInCurrentFolder(bare, name.c_str());
     if (bare.Length() > 0) text += std::string("; ") + bare.Text();
     return text;
-}
-
-ListedModule ListModule(ModuleSlot slot, bool set) {
-    const ModuleFile file = ModuleFileOf(FirstOpenOf(slot));
-    OverrideName name;
-    CopyModuleNameOfApplications(file, name);
-    ListedModule m;
-    m.slot = slot;
-    m.file = file;
-    m.name = name;
-    m.source = SourceOf(ModuleOverrideInForce(file), set);
-    ModuleReport report;
-    LoadFailure failure;
-    m.loaded = InspectModule(m.name, nullptr, &report, &failure);
-    if (!m.loaded) m.reason = WordsOf(failure, m.name);
-    m.path = report.path;
-    for (const OpenVerdict& verdict : report.opens)
-        if (verdict.open->slot == slot) m.opens.push_back(verdict);
-    // A file that does not load is refused by every open of the kind.
-    for (const OpenOperation* open : kOpens)
-        if (!m.loaded && open->slot == slot) m.opens.push_back({open, open->required.Size(), {}, false});
-    return m;
 }
 
 ListedConfig ListConfig(bool set) {
@@ -129,20 +85,82 @@ std::string NameLine(const std::string& name, ListedSource source, const char* s
     return line + ")";
 }
 
+// A setting of the list's command line: the library's own store, as the
+// setting operation stores it.
+bool MakeSetting(const ListSetting& s, MadeSettings* made, std::string* problem) {
+    if (s.setting == kConfigSetting) {
+        made->config = true;
+        if (StoreConfigFileName(s.name.c_str())) return true;
+        *problem = std::string(kConfigSetting) + " refuses a name of more than " +
+                   std::to_string(CONFIG_NAME_SIZE - 1) + " characters";
+        return false;
+    }
+    for (int f = 0; f < kModuleFileCount; ++f) {
+        const ModuleFile file = static_cast<ModuleFile>(f);
+        if (s.setting != SettingName(file)) continue;
+        made->files.push_back(file);
+        if (StoreModuleName(file, s.name.c_str())) return true;
+        *problem = s.setting + " refuses a name of more than " + std::to_string(MODULE_NAME_SIZE - 1) + " characters";
+        return false;
+    }
+    *problem = "not a setting: " + s.setting;
+    return false;
+}
+
 }  // namespace
 
-bool InspectList(const std::vector<ListSetting>& settings, ListReport* report, std::string* problem) {
-    std::vector<ModuleFile> setFiles;
-    bool configSet = false;
+bool MakeListSettings(const std::vector<ListSetting>& settings, MadeSettings* made, std::string* problem) {
     for (const ListSetting& s : settings)
-        if (!MakeSetting(s, &setFiles, &configSet, problem)) return false;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        const ModuleFile file = ModuleFileOf(FirstOpenOf(static_cast<ModuleSlot>(slot)));
-        bool set = false;
-        for (ModuleFile f : setFiles) set = set || f == file;
-        report->modules.push_back(ListModule(static_cast<ModuleSlot>(slot), set));
+        if (!MakeSetting(s, made, problem)) return false;
+    return true;
+}
+
+ListedModule KindToList(ModuleSlot slot, const MadeSettings& made) {
+    const ModuleFile file = ModuleFileOf(FirstOpenOf(slot));
+    bool set = false;
+    for (ModuleFile f : made.files) set = set || f == file;
+    OverrideName name;
+    CopyModuleNameOfApplications(file, name);
+    ListedModule m;
+    m.slot = slot;
+    m.file = file;
+    m.name = name;
+    m.source = SourceOf(ModuleOverrideInForce(file), set);
+    return m;
+}
+
+void RefuseAllOpens(ListedModule* m) {
+    m->loaded = false;
+    m->opens.clear();
+    for (const OpenOperation* open : kOpens)
+        if (open->slot == m->slot) m->opens.push_back({open, open->required.Size(), {}, false});
+}
+
+void LoadListedModule(ListedModule* m) {
+    ModuleReport report;
+    LoadFailure failure;
+    if (!InspectModule(m->name, nullptr, &report, &failure)) {
+        m->reason = WordsOf(failure, m->name);
+        RefuseAllOpens(m);
+        return;
     }
-    report->config = ListConfig(configSet);
+    m->loaded = true;
+    m->path = report.path;
+    m->opens.clear();
+    for (const OpenVerdict& verdict : report.opens)
+        if (verdict.open->slot == m->slot) m->opens.push_back(verdict);
+}
+
+bool InspectList(const std::vector<ListSetting>& settings, const std::function<void(ListedModule*)>& load,
+                 ListReport* report, std::string* problem) {
+    MadeSettings made;
+    if (!MakeListSettings(settings, &made, problem)) return false;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        ListedModule m = KindToList(static_cast<ModuleSlot>(slot), made);
+        load(&m);
+        report->modules.push_back(m);
+    }
+    report->config = ListConfig(made.config);
     for (int f = 0; f < kModuleFileCount; ++f)
         if (const char* value = ModuleOverrideInForce(static_cast<ModuleFile>(f)))
             report->overrides.push_back({ModuleOverrideVariable(static_cast<ModuleFile>(f)), value,
@@ -164,11 +182,13 @@ std::string ListText(const ListReport& report) {
     for (const ListedModule& m : report.modules) {
         text += "\n" + std::string(SlotText(m.slot)) + "\n";
         AddLine(text, "name", NameLine(m.name, m.source, SettingName(m.file), ModuleOverrideVariable(m.file)));
-        AddLine(text, m.loaded ? "found" : "not loaded", m.loaded ? m.path : m.reason);
+        if (!m.fault.empty()) AddLine(text, "fault", m.fault);
+        else AddLine(text, m.loaded ? "found" : "not loaded", m.loaded ? m.path : m.reason);
         if (m.loaded && !report.traceLog.empty())
             AddLine(text, "traced", "the tracer goes in front of it, logging to " + report.traceLog);
         for (const OpenVerdict& v : m.opens) {
-            std::string verdict = !m.loaded     ? "would refuse it with 41: it does not load"
+            std::string verdict = !m.fault.empty() ? "would load it, and its initialisation faults as above"
+                                  : !m.loaded     ? "would refuse it with 41: it does not load"
                                   : v.Accepted() ? "would accept it"
                                   : v.thisLibrary ? "would refuse it: the file is the library itself"
                                                   : "would refuse it, lacks " + Joined(v.missing);
@@ -203,8 +223,11 @@ std::string ListJson(const ListReport& report) {
         if (m.loaded) json.String(m.path);
         else json.Null();
         json.Key("reason");
-        if (m.loaded) json.Null();
+        if (m.reason.empty()) json.Null();
         else json.String(m.reason);
+        json.Key("load_fault");
+        if (m.fault.empty()) json.Null();
+        else json.String(m.fault);
         json.Key("opens").BeginArray();
         for (const OpenVerdict& v : m.opens) {
             json.BeginObject();

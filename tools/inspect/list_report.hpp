@@ -6,6 +6,7 @@
 // them and the files from its own loader and profile reader.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ struct ListedModule {
     ListedSource source = ListedSource::Default;
     bool loaded = false;
     std::string path;    // the file the loader loaded
-    std::string reason;  // why it did not load
+    std::string reason;  // why it did not load, in the loader's words
+    std::string fault;   // or what its initialisation did to the process that loaded it
     std::vector<OpenVerdict> opens;  // the slot's opens; none accepts what did not load
 };
 
@@ -64,9 +66,32 @@ struct ListSetting {
     std::string name;
 };
 
-// Makes the settings through the library's own store, then lists. False,
-// with the problem, when a setting is unknown or refuses its name.
-bool InspectList(const std::vector<ListSetting>& settings, ListReport* report, std::string* problem);
+// The files and the configuration name the settings of a list set.
+struct MadeSettings {
+    std::vector<ModuleFile> files;
+    bool config = false;
+};
+
+// Makes the settings through the library's own store. False, with the
+// problem, when a setting is unknown or refuses its name.
+bool MakeListSettings(const std::vector<ListSetting>& settings, MadeSettings* made, std::string* problem);
+
+// The kind's module as named now, before its load.
+ListedModule KindToList(ModuleSlot slot, const MadeSettings& made);
+
+// Loads the kind's module in this process, as the library's loader does,
+// and lets it go again: where it was found, or why it did not load, and
+// the verdicts of the kind's opens.
+void LoadListedModule(ListedModule* m);
+
+// The verdicts of the kind's opens on a module that does not load.
+void RefuseAllOpens(ListedModule* m);
+
+// Makes the settings, then lists; load loads each kind's module (a child
+// process may, LoadListedModule in this one). False, with the problem,
+// when MakeListSettings is.
+bool InspectList(const std::vector<ListSetting>& settings, const std::function<void(ListedModule*)>& load,
+                 ListReport* report, std::string* problem);
 
 std::string ListText(const ListReport& report);
 std::string ListJson(const ListReport& report);

@@ -31,27 +31,28 @@ int LoadFault(const std::string& file, bool json, const std::string& fault, Outp
 
 }  // namespace
 
-int RunModuleInChild(const CommandLine& line, const std::string& file, bool json,
-                     const std::function<int(Output&)>& inspect, Output& output) {
+int RunLoadInChild(const CommandLine& line, const std::vector<std::string>& args, const std::string& file,
+                   const std::function<int(Output&)>& load,
+                   const std::function<int(const std::string& fault, Output&)>& fault, Output& output) {
     // Nothing but the module's load and unload runs its code.
     const auto loading = [&](Output& out) {
         SendEvent(kEventLoad, {file});
         int code = EXIT_REFUSED;
         try {
             Output own;
-            code = inspect(own);
-            if (code == EXIT_NO_FILE && LoadEndedByException()) return LoadFault(file, json, LoadExceptionFault(file), out);
+            code = load(own);
+            if (code == EXIT_NO_FILE && LoadEndedByException()) return fault(LoadExceptionFault(file), out);
             out.out += own.out;
             out.err += own.err;
         } catch (...) {
-            return LoadFault(file, json, LoadExceptionFault(file), out);
+            return fault(LoadExceptionFault(file), out);
         }
         SendEvent(kEventLoaded, {});
         return code;
     };
     if (line.Has("--child")) return RunAsChild(ChannelOf(line.Value("--child")), loading);
     if (line.Has("--in-process")) return loading(output);
-    ChildRun run = RunChild(LineArguments(line), kDefaultTimeout, loading);
+    ChildRun run = RunChild(args, kDefaultTimeout, loading);
     if (run.end == ChildEnd::NotStarted) {
         output.err += "zemlink-inspect: cannot load the module in a child process: " + run.problem +
                       " (--in-process loads it in this one)\n";
@@ -64,7 +65,14 @@ int RunModuleInChild(const CommandLine& line, const std::string& file, bool json
     }
     run.loading = true;
     run.loadFile = file;
-    return LoadFault(file, json, ChildEndingFault(run, kDefaultTimeout), output);
+    return fault(ChildEndingFault(run, kDefaultTimeout), output);
+}
+
+int RunModuleInChild(const CommandLine& line, const std::string& file, bool json,
+                     const std::function<int(Output&)>& inspect, Output& output) {
+    return RunLoadInChild(
+        line, LineArguments(line), file, inspect,
+        [&](const std::string& fault, Output& out) { return LoadFault(file, json, fault, out); }, output);
 }
 
 }  // namespace zem::inspect
