@@ -3,7 +3,7 @@
 // set at the start of a set-user-ID or set-group-ID program and of one
 // that gained file capabilities), real and effective ids that differ, or
 // a user other than root who holds effective capabilities.
-#include "core/os/environment.hpp"
+#include "core/os/environment_system.hpp"
 
 #include <unistd.h>
 
@@ -21,11 +21,6 @@ namespace zem {
 
 namespace {
 
-enum Privilege : int { kUnknown, kUser, kPrivileged };
-
-constinit std::atomic<int> g_privilege{kUnknown};
-constinit std::atomic<bool> g_noticeGiven{false};
-
 bool HoldsCapabilities() {
 #if defined(__linux__)
     __user_cap_header_struct header{};
@@ -39,6 +34,8 @@ bool HoldsCapabilities() {
     return false;
 }
 
+}  // namespace
+
 bool AskPrivilege() {
 #if defined(__linux__)
     if (getauxval(AT_SECURE) != 0) return true;
@@ -49,31 +46,13 @@ bool AskPrivilege() {
     return getuid() != 0 && HoldsCapabilities();
 }
 
-void GiveNotice() {
-    if (g_noticeGiven.exchange(true, std::memory_order_relaxed)) return;
+void WriteIgnoredNotice() {
     static constexpr char kNotice[] =
         "zemlink: the ZEMLINK_ environment variables are ignored: this process runs with more rights than the "
         "user who started it (set-user-ID, set-group-ID or raised capabilities)\n";
     // One write, unbuffered: the line stays whole beside other output.
     ssize_t written = write(STDERR_FILENO, kNotice, sizeof(kNotice) - 1);
     (void)written;
-}
-
-}  // namespace
-
-bool EnvironmentIgnored() {
-    int privilege = g_privilege.load(std::memory_order_relaxed);
-    if (privilege == kUnknown) {
-        privilege = AskPrivilege() ? kPrivileged : kUser;
-        g_privilege.store(privilege, std::memory_order_relaxed);
-    }
-    return privilege == kPrivileged;
-}
-
-const char* ReadEnvironment(const char* name) {
-    if (!EnvironmentIgnored()) return getenv(name);
-    if (getenv(name) != nullptr) GiveNotice();
-    return nullptr;
 }
 
 }  // namespace zem

@@ -7,7 +7,7 @@
 // it, so under Wine the report says nothing and is not taken. The calls
 // are looked up when first needed, so that the DLL imports nothing that
 // old Windows lacks; a Windows without them runs nothing elevated.
-#include "core/os/environment.hpp"
+#include "core/os/environment_system.hpp"
 
 #include <windows.h>
 
@@ -18,11 +18,6 @@
 namespace zem {
 
 namespace {
-
-enum Privilege : int { kUnknown, kUser, kPrivileged };
-
-constinit std::atomic<int> g_privilege{kUnknown};
-constinit std::atomic<bool> g_noticeGiven{false};
 
 // TokenElevationType and TokenElevation of TOKEN_INFORMATION_CLASS, as
 // Windows Vista defines them (older headers lack them), and the type of a
@@ -38,6 +33,8 @@ bool UnderWine() {
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
+
+}  // namespace
 
 bool AskPrivilege() {
     if (UnderWine()) return false;
@@ -63,29 +60,11 @@ bool AskPrivilege() {
     return elevated;
 }
 
-void GiveNotice() {
-    if (g_noticeGiven.exchange(true, std::memory_order_relaxed)) return;
+void WriteIgnoredNotice() {
     fputs("zemlink: the ZEMLINK_ environment variables are ignored: this process runs elevated, with more "
           "rights than the user who started it\n",
           stderr);
     fflush(stderr);
-}
-
-}  // namespace
-
-bool EnvironmentIgnored() {
-    int privilege = g_privilege.load(std::memory_order_relaxed);
-    if (privilege == kUnknown) {
-        privilege = AskPrivilege() ? kPrivileged : kUser;
-        g_privilege.store(privilege, std::memory_order_relaxed);
-    }
-    return privilege == kPrivileged;
-}
-
-const char* ReadEnvironment(const char* name) {
-    if (!EnvironmentIgnored()) return getenv(name);
-    if (getenv(name) != nullptr) GiveNotice();
-    return nullptr;
 }
 
 }  // namespace zem
